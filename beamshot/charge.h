@@ -1,0 +1,32 @@
+#ifndef BEAMSHOT_CHARGE_H
+#define BEAMSHOT_CHARGE_H
+
+#include <string>
+
+#include "3D_vector.h"
+
+// Position of the hidden point charge (m).
+extern Vector3d r_p;
+
+// Acceleration (m/s^2) of an electron at position R relative to the charge.
+Vector3d get_acc(Vector3d R);
+
+// Prints "HIT" with the detected position (m) or "MISS", then the separator line.
+void announce(std::string outcome, double x, double y);
+
+// Integrates the path from an absolute start position and velocity; at most 2*budget steps.
+void solve(Vector3d position, Vector3d velocity, int budget);
+
+// Start state from aim x, y (m) and voltage (V), then solve.
+void parse_and_solve(double x, double y, double voltage, int budget);
+
+// Fires one electron from beam (x, y used) accelerated through voltage.
+void launch_beam(Vector3d beam, double voltage);
+
+// True when the whole string reads as one single-precision number.
+bool isFloat(std::string s);
+
+// Echo of the aimed shot.
+void intended_beam(Vector3d beam, double voltage);
+
+#endif

@@ -1,0 +1,63 @@
+#include "main.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "input.h"
+
+Simulation initialize() {
+    const Spring spring1(32.06, 20, 0);
+    const Spring spring2(16.37, 15, 0);
+
+    // Equilibrium heights of the nonlinear springs by fixed-point iteration.
+    double y2 = 1.8;
+    for (int i = 0; i < 20; ++i) {
+        y2 = 1.8 - 6.36669 / spring1.get_k(1.8 - y2);
+    }
+    double y3 = y2;
+    for (int i = 0; i < 20; ++i) {
+        y3 = y2 - 4.05153 / spring2.get_k(y2 - y3);
+    }
+    y2 = error(0.0) + y2;
+    y3 = error(0.0) + y3;
+
+    const Mass box(0.857, 0.22, 1.8);
+    const Mass mass2(0.236, 0.08, y2);
+    const Mass mass3(0.413, 0.08, y3);
+    return Simulation(box, mass2, mass3, spring1, spring2, 3.0, 0.0, 0.6, 9.81, 0.005);
+}
+
+int run_experiments() {
+    std::cout << "Varno 2020 - Experiment 2" << std::endl << std::endl;
+    for (;;) {
+        Simulation sim = initialize();
+        InputData input = get_input();
+        if (input.quit) {
+            return 0;
+        }
+
+        std::ofstream file(input.filename, std::ios::out | std::ios::trunc);
+        if (!file.is_open()) {
+            // The run still goes on for the live display, but the user must know the data is not kept.
+            std::cerr << "Warning: cannot open results file \"" << input.filename << "\": " << std::strerror(errno)
+                      << std::endl;
+        }
+        const SimulationStatus status = simulate_sequence(input.sequence, sim, 1e-4, file);
+        if (file.is_open()) {
+            errno = 0;
+            file.close();
+            if (file.fail()) {
+                const int reason = errno;
+                std::cerr << "Warning: writing results file \"" << input.filename
+                          << "\" failed: " << (reason != 0 ? std::strerror(reason) : "write error")
+                          << "; the results are incomplete." << std::endl;
+            }
+        }
+
+        std::cout << std::endl << std::endl;
+        std::cout << get_statustext(status) << std::endl << std::endl;
+        std::cout << std::endl << "********************************" << std::endl << std::endl;
+    }
+}
