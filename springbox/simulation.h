@@ -7,8 +7,11 @@
 
 #include "sequence_action.h"
 
-// Absolute value made by clearing the sign bit (abs(-0.0) is +0.0).
+namespace springbox {
+// Absolute value made by clearing the sign bit (abs(-0.0) is +0.0). In a namespace because a global
+// abs(double) would clash with the std::abs that <stdlib.h> brings into the global namespace.
 double abs(double x);
+}  // namespace springbox
 
 // A spring whose stiffness grows with its extension: k(x) = k_constant + k_linear*x + k_quadratic*x^2.
 class Spring {
@@ -70,8 +73,9 @@ public:
 };
 
 // Runs one experiment: expands repeat blocks, plays the steps in real time on a millisecond clock,
-// writes the results table and the closing sentence to file and returns the final status.
+// writes the results table and the closing sentence to file and returns the final status. Without pacing
+// (benchmarks) the run goes as fast as it computes.
 SimulationStatus simulate_sequence(const std::vector<SequenceAction>& sequence, Simulation& sim, double dt,
-                                   std::ofstream& file);
+                                   std::ofstream& file, bool paced = true);
 
 #endif

@@ -1,0 +1,229 @@
+#include "simulation.h"
+
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "input.h"
+#include "output.h"
+
+double springbox::abs(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= ~(std::uint64_t{1} << 63);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+Spring::Spring(double k_constant, double k_linear, double k_quadratic)
+    : k_constant(k_constant), k_linear(k_linear), k_quadratic(k_quadratic) {}
+
+double Spring::get_k(double x) const {
+    return (k_constant + k_linear * x) + (k_quadratic * x) * x;
+}
+
+Mass::Mass(double mass, double damping, double position)
+    : mass(mass), damping(damping), position(position), velocity(0.0) {}
+
+void Mass::update(double position, double velocity) {
+    this->position = position;
+    this->velocity = velocity;
+}
+
+std::string get_statustext(SimulationStatus status) {
+    switch (status) {
+    case STATUS_OK:
+        return "Experiment ended successfully.";
+    case BOX_HIT_CEILING:
+        return "The box hit the ceiling. Experiment ended.";
+    case BOX_HIT_FLOOR:
+        return "The box hit the floor. Experiment ended.";
+    case MASS2_HIT_BOX:
+    case MASSES_COLLIDED:
+    case MASS3_HIT_BOX:
+        break;
+    }
+    return "Masses and/or the box collided. Experiment ended.";
+}
+
+Simulation::Simulation(Mass box, Mass mass2, Mass mass3, Spring spring1, Spring spring2, double ceiling,
+                       double floor, double box_height, double g, double force_noise)
+    : box(box),
+      mass2(mass2),
+      mass3(mass3),
+      spring1(spring1),
+      spring2(spring2),
+      ceiling(ceiling),
+      floor(floor),
+      box_height(box_height),
+      g(g),
+      force_noise(force_noise),
+      box_acceleration(0.0) {}
+
+void Simulation::update_acceleration(double acceleration) {
+    box_acceleration = acceleration;
+}
+
+double Simulation::get_force() const {
+    const double m1 = box.mass;
+    const double c1 = box.damping;
+    const double v1 = box.velocity;
+    const double d = box.position - mass2.position;
+
+    // Motor force, air drag against the motion, pull of spring 1, weight of the box.
+    double force = m1 * box_acceleration + (c1 * v1) * springbox::abs(v1);
+    force = force + spring1.get_k(d) * d;
+    force = force + m1 * g;
+    return force + error(force_noise);
+}
+
+SimulationStatus Simulation::simulate(double dt) {
+    const double y1 = box.position, v1 = box.velocity;
+    const double y2 = mass2.position, v2 = mass2.velocity, m2 = mass2.mass, c2 = mass2.damping;
+    const double y3 = mass3.position, v3 = mass3.velocity, m3 = mass3.mass, c3 = mass3.damping;
+    const double a = box_acceleration;
+
+    // The motor is ideal: the box follows the commanded acceleration exactly.
+    const double v1_new = v1 + a * dt;
+    const double y1_new = y1 + ((v1 + v1_new) / 2) * dt;
+
+    // Heun's method for the hanging masses; damping acts on the velocity relative to the box.
+    const double k1 = spring1.get_k(y1 - y2);
+    const double k2 = spring2.get_k(y2 - y3);
+    const double a2 = (-c2 / m2) * (v2 - v1) + (k1 / m2) * (y1 - y2) - (k2 / m2) * (y2 - y3) - g;
+    const double a3 = (-c3 / m3) * (v3 - v1) + (k2 / m3) * (y2 - y3) - g;
+
+    const double v2p = v2 + a2 * dt;
+    const double y2p = y2 + v2 * dt;
+    const double v3p = v3 + a3 * dt;
+    const double y3p = y3 + v3 * dt;
+
+    const double k1p = spring1.get_k(y1_new - y2p);
+    const double k2p = spring2.get_k(y2p - y3p);
+    const double a2p = (-c2 / m2) * (v2p - v1_new) + (k1p / m2) * (y1_new - y2p) - (k2p / m2) * (y2p - y3p) - g;
+    const double a3p = (-c3 / m3) * (v3p - v1_new) + (k2p / m3) * (y2p - y3p) - g;
+
+    const double v2_new = v2 + ((a2 + a2p) / 2) * dt;
+    const double y2_new = y2 + ((v2 + v2p) / 2) * dt;
+    const double v3_new = v3 + ((a3 + a3p) / 2) * dt;
+    const double y3_new = y3 + ((v3 + v3p) / 2) * dt;
+
+    box.update(y1_new, v1_new);
+    mass2.update(y2_new, v2_new);
+    mass3.update(y3_new, v3_new);
+
+    // The first check that holds decides; a body exactly at a limit is no collision.
+    if (y1_new > ceiling) {
+        return BOX_HIT_CEILING;
+    }
+    if (floor > y1_new - box_height) {
+        return BOX_HIT_FLOOR;
+    }
+    if (y2_new > y1_new) {
+        return MASS2_HIT_BOX;
+    }
+    if (y3_new > y2_new) {
+        return MASSES_COLLIDED;
+    }
+    if (y1_new - box_height > y3_new) {
+        return MASS3_HIT_BOX;
+    }
+    return STATUS_OK;
+}
+
+// ---- sequence execution ----
+
+namespace {
+
+// Copies the steps in playing order, with every repeat block written out as often as it runs.
+std::vector<SequenceAction> expand_repeats(const std::vector<SequenceAction>& sequence) {
+    std::vector<SequenceAction> expanded;
+    std::size_t index = 0;
+    while (index < sequence.size()) {
+        const SequenceAction& action = sequence[index];
+        assert(action.type != END_REPEAT);
+        ++index;
+        if (action.type != REPEAT) {
+            expanded.push_back(action);
+            continue;
+        }
+        // A block without its end marker reaches to the end of the sequence.
+        std::vector<SequenceAction> block;
+        while (index < sequence.size()) {
+            const SequenceAction& member = sequence[index];
+            ++index;
+            if (member.type == END_REPEAT) {
+                break;
+            }
+            block.push_back(member);
+        }
+        for (std::int32_t n = 0; n < action.repeat_times; ++n) {
+            expanded.insert(expanded.end(), block.begin(), block.end());
+        }
+    }
+    return expanded;
+}
+
+// Busy-waits until at least `milliseconds` of real time have passed since start.
+void wait_until(std::chrono::steady_clock::time_point start, std::int64_t milliseconds) {
+    while (std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() <
+           milliseconds) {
+    }
+}
+
+}  // namespace
+
+SimulationStatus simulate_sequence(const std::vector<SequenceAction>& sequence, Simulation& sim, double dt,
+                                   std::ofstream& file, bool paced) {
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    reset_output();
+    const std::vector<SequenceAction> expanded = expand_repeats(sequence);
+
+    // Milliseconds, 64-bit: a legal sequence can outlast a 32-bit count.
+    std::int64_t time = 0;
+    std::int64_t last_sample = -1000000;
+    std::int64_t sampling_interval = 10;
+
+    for (const SequenceAction& action : expanded) {
+        assert(action.type != REPEAT && action.type != END_REPEAT);
+        if (action.type == SAMPLE) {
+            sampling_interval = action.sampling_time;
+            continue;
+        }
+        sim.update_acceleration(action.acceleration);
+        const std::int64_t step_start = time;
+        const std::int64_t step_duration = action.duration;
+        while (time - step_start < step_duration) {
+            if (time - last_sample >= sampling_interval) {
+                sample(time / 1000.0, sim.get_force(), sim.box_acceleration, sequence, file);
+                last_sample = time;
+            }
+            if (time % 50 == 0) {
+                if (paced) {
+                    wait_until(start, time);
+                }
+                output_to_terminal(time / 1000.0, sim.get_force(), sim.box_acceleration);
+            }
+            const int substeps = static_cast<int>(std::round(1.0 / (1000.0 * dt)));
+            for (int i = 0; i < substeps; ++i) {
+                const SimulationStatus status = sim.simulate(0.001 / substeps);
+                if (status != STATUS_OK) {
+                    file << std::endl << get_statustext(status) << std::flush;
+                    return status;
+                }
+            }
+            ++time;
+        }
+    }
+
+    if (time - last_sample >= sampling_interval) {
+        sample(time / 1000.0, sim.get_force(), sim.box_acceleration, sequence, file);
+    }
+    if (time % 50 == 0) {
+        output_to_terminal(time / 1000.0, sim.get_force(), sim.box_acceleration);
+    }
+    file << std::endl << get_statustext(STATUS_OK) << std::flush;
+    return STATUS_OK;
+}

@@ -1,0 +1,196 @@
+// The built springbox program as a user runs it: standard input in, terminal text and results files out.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_support.h"
+
+using namespace run_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string HELP =
+    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
+    "(Max acceleration: 30 m/s^2)\n"
+    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
+    "Enter \"endrepeat\" to end repeating actions.\n"
+    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
+    "(Default: 0.01 s)\n"
+    "Enter \"begin\" to start the experiment.\n"
+    "Enter \"quit\" to exit the program.\n"
+    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
+const std::string STARS = "********************************";
+const std::string TAKEN = "\n\n" + STARS + "\n";  // below a line that was taken
+const std::string NAME_PROMPT =
+    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
+    "special characters are not allowed.\n";
+const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
+
+std::string summary(const std::string& sentence) {
+    return "\n\n" + sentence + "\n\n" + "\n" + STARS + "\n\n";
+}
+
+struct Session {
+    int status;
+    std::string out;
+    std::string err;
+    fs::path dir;
+};
+
+// Runs springbox in a new empty directory with the given standard input.
+Session run_program(const std::string& input, const std::string& setup = "") {
+    std::string templ = testing::TempDir() + "springbox_program_XXXXXX";
+    const fs::path dir = mkdtemp(templ.data());
+    std::ofstream(dir / "in.txt", std::ios::binary) << input;
+    const std::string command = "cd '" + dir.string() + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH
+                                "' < in.txt > ../" + dir.filename().string() + ".out 2> ../" +
+                                dir.filename().string() + ".err";
+    const int raw = std::system(command.c_str());
+    fs::remove(dir / "in.txt");
+    const fs::path out = dir.string() + ".out";
+    const fs::path err = dir.string() + ".err";
+    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), dir};
+    fs::remove(out);
+    fs::remove(err);
+    return session;
+}
+
+// Cuts the terminal text of one run out of the session: what comes before its column header line, its live
+// rows, and what comes after the last live row.
+struct RunOnTerminal {
+    std::string before;
+    LiveRows live;
+};
+
+RunOnTerminal cut_run(const std::string& out, std::size_t from = 0) {
+    const std::size_t start = out.find(COLUMN_HEADER + "\n", from);
+    if (start == std::string::npos) {
+        return {};
+    }
+    return {out.substr(from, start - from), split_live_rows(out.substr(start))};
+}
+
+std::vector<std::string> row_times(const std::vector<Row>& rows) {
+    std::vector<std::string> result;
+    for (const Row& row : rows) {
+        result.push_back(row.time);
+    }
+    return result;
+}
+
+TEST(Program, TypicalRequest) {
+    const Session s = run_program("0.5 2\nbegin\nrun\n");
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, "");
+
+    const std::string listing =
+        "Current experiment sequence:\n  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n";
+    const RunOnTerminal run = cut_run(s.out);
+    EXPECT_EQ(run.before, BANNER + "\n\n" + HELP + TAKEN + listing + HELP + "\n" + NAME_PROMPT + BEGIN_FRAMED);
+    ASSERT_TRUE(run.live.well_formed) << s.out;
+    EXPECT_EQ(row_times(run.live.rows), times(0, 500, 50));
+    // Summary, then a new dialogue, which ends at the end of input.
+    EXPECT_EQ(run.live.after, summary(OK_SENTENCE) + HELP);
+
+    const ResultsFile file = split_results(read_file(s.dir / "run.txt"));
+    ASSERT_TRUE(file.well_formed);
+    EXPECT_EQ(file.header, BANNER + "\n\nExperiment sequence:\n"
+                                    "  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n" +
+                               COLUMN_HEADER + "\n");
+    EXPECT_EQ(row_times(file.rows), times(0, 500, 10));
+    for (const Row& row : file.rows) {
+        EXPECT_EQ(row.acceleration, "+2.00");
+    }
+    EXPECT_EQ(file.ending, "\n" + OK_SENTENCE);
+}
+
+TEST(Program, QuitFirstWritesNoFile) {
+    const Session s = run_program("quit\n");
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.out, BANNER + "\n\n" + HELP + "\n");
+    EXPECT_TRUE(fs::is_empty(s.dir));
+}
+
+TEST(Program, ExperimentsInARowEachGetAFileAndASummary) {
+    // The third experiment reuses the first one's name and replaces its file.
+    const Session s = run_program("0.1 1\nbegin\na\n0.2 -1\nbegin\nb\n0.1 0\nbegin\na\nquit\n");
+    EXPECT_EQ(s.status, 0);
+
+    std::size_t position = 0;
+    const std::vector<std::string> expected_times[] = {times(0, 100, 50), times(0, 200, 50), times(0, 100, 50)};
+    for (const auto& expected : expected_times) {
+        const RunOnTerminal run = cut_run(s.out, position);
+        ASSERT_TRUE(run.live.well_formed);
+        EXPECT_EQ(row_times(run.live.rows), expected);
+        EXPECT_EQ(run.live.after.substr(0, summary(OK_SENTENCE).size() + HELP.size()), summary(OK_SENTENCE) + HELP);
+        position = s.out.find(COLUMN_HEADER, position) + COLUMN_HEADER.size();
+    }
+
+    const ResultsFile a = split_results(read_file(s.dir / "a.txt"));
+    EXPECT_EQ(a.header, BANNER + "\n\nExperiment sequence:\n"
+                                 "  Accelerate the box with a = +0.00 m/s^2 for 0.10 seconds.\n\n" +
+                            COLUMN_HEADER + "\n");
+    EXPECT_EQ(row_times(a.rows), times(0, 100, 10));
+    EXPECT_EQ(a.ending, "\n" + OK_SENTENCE);
+
+    const ResultsFile b = split_results(read_file(s.dir / "b.txt"));
+    EXPECT_EQ(b.header, BANNER + "\n\nExperiment sequence:\n"
+                                 "  Accelerate the box with a = -1.00 m/s^2 for 0.20 seconds.\n\n" +
+                            COLUMN_HEADER + "\n");
+    EXPECT_EQ(row_times(b.rows), times(0, 200, 10));
+    EXPECT_EQ(b.ending, "\n" + OK_SENTENCE);
+}
+
+TEST(Program, CollisionIsSummarisedAndANewDialogueFollows) {
+    const Session s = run_program("1 -10\nbegin\ncrash\n");
+    EXPECT_EQ(s.status, 0);
+    const RunOnTerminal run = cut_run(s.out);
+    ASSERT_TRUE(run.live.well_formed);
+    EXPECT_EQ(run.live.after, summary(COLLISION_SENTENCE) + HELP);
+
+    const ResultsFile file = split_results(read_file(s.dir / "crash.txt"));
+    ASSERT_TRUE(file.well_formed);
+    EXPECT_LT(file.rows.size(), 100u);
+    EXPECT_EQ(file.ending, "\n" + COLLISION_SENTENCE);
+}
+
+struct BadFileCase {
+    const char* name;
+    const char* setup;  // shell commands run in the empty directory first
+    const char* input;
+    const char* file;    // the name the warning must give
+    const char* reason;  // the system's reason it must give
+};
+
+class BadResultsFile : public testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadResultsFile, RunGoesOnAndAWarningNamesTheFileAndTheReason) {
+    const BadFileCase& c = GetParam();
+    const Session s = run_program(c.input, c.setup);
+    EXPECT_EQ(s.status, 0);
+    const RunOnTerminal run = cut_run(s.out);
+    ASSERT_TRUE(run.live.well_formed);
+    EXPECT_EQ(row_times(run.live.rows), times(0, 100, 50));
+    EXPECT_EQ(run.live.after, summary(OK_SENTENCE) + HELP);
+    EXPECT_NE(s.err.find(std::string("\"") + c.file + "\""), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find(c.reason), std::string::npos) << s.err;
+    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << "one warning: " << s.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Warnings, BadResultsFile,
+    testing::Values(BadFileCase{"missing_directory", "", "0.1 0\nbegin\nnodir/x\n", "nodir/x.txt",
+                                "No such file or directory"},
+                    BadFileCase{"full_disk", "ln -s /dev/full full.txt && ", "0.1 0\nbegin\nfull\n", "full.txt",
+                                "No space left on device"}),
+    [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
