@@ -1,8 +1,14 @@
 #include "input.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <random>
+#include <sstream>
+
+#include "output.h"
 
 double error(double sigma) {
     // Seeded once, on the first call, from the low 32 bits of the wall-clock microseconds.
@@ -12,15 +18,6 @@ double error(double sigma) {
     std::normal_distribution<double> distribution(0.0, sigma);
     return distribution(generator);
 }
-
-// ---- command language and dialogue below ----
-
-#include <cmath>
-#include <cstddef>
-#include <iostream>
-#include <sstream>
-
-#include "output.h"
 
 const std::vector<std::string> INPUT_LINE_STATUS_MESSAGES = {
     "Everything is OK.",
