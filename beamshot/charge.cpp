@@ -1,0 +1,82 @@
+#include "charge.h"
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+Vector3d r_p(0.05435205, -0.0259338, -0.1150416);
+
+Vector3d get_acc(Vector3d R) {
+    // Coulomb force of the charge on the electron, divided by the electron mass.
+    double r2 = R.square();
+    Vector3d a = R * (-8987551792.3);
+    a = a * (-8.62193e-11);
+    a = a * 1.60217662e-19;
+    a = a / r2;
+    a = a / std::sqrt(r2);
+    a = a / 9.10938356e-31;
+    return a;
+}
+
+void announce(std::string outcome, double x, double y) {
+    if (outcome == "MISS") {
+        std::cout << "Electron not detected..." << std::endl;
+    } else if (outcome == "HIT") {
+        // From the first hit on, every number is printed with one decimal.
+        std::cout << std::fixed << std::setprecision(1);
+        std::cout << "Electron detected at (x, y) = (" << 100.0 * x << "cm, " << 100.0 * y << "cm)"
+                  << std::endl;
+    }
+    std::cout << "------------------------------------------------" << std::endl;
+}
+
+void solve(Vector3d position, Vector3d velocity, int budget) {
+    Vector3d R = position - r_p;  // relative to the charge
+    Vector3d P = position;
+    Vector3d V = velocity;
+    const long long max_steps = 2LL * budget;
+    for (long long i = 0;; ++i) {
+        if (i >= max_steps || P.magnitude() > 1000) {
+            announce("MISS", 0, 0);
+            return;
+        }
+        Vector3d A = get_acc(R);
+        // Each step changes the speed by about 100 m/s.
+        double h = 100.0 / A.magnitude();
+        Vector3d A2 = get_acc(R + V * h);
+        Vector3d Abar = (A + A2) / 2.0;
+        R = R + (V * h + ((Abar * h) * h) / 2.0);
+        V = V + Abar * h;
+        P = R + r_p;
+        if (P.z > 0) {
+            if (P.x >= -0.2 && P.x <= 0.2 && P.y >= -0.2 && P.y <= 0.2) {
+                announce("HIT", P.x, P.y);
+            } else {
+                announce("MISS", 0, 0);
+            }
+            return;
+        }
+    }
+}
+
+void parse_and_solve(double x, double y, double voltage, int budget) {
+    double speed = std::pow(((2.0 * voltage) * 1.60217662e-19) / 9.10938356e-31, 0.5);
+    solve(Vector3d(x, y, -10.0), Vector3d(0, 0, speed), budget);
+}
+
+void launch_beam(Vector3d beam, double voltage) {
+    parse_and_solve(beam.x, beam.y, voltage, 2000000);
+}
+
+bool isFloat(std::string s) {
+    std::istringstream iss(s);
+    float f;
+    iss >> std::noskipws >> f;
+    return !iss.fail() && iss.eof();
+}
+
+void intended_beam(Vector3d beam, double voltage) {
+    std::cout << "Electron beam fired with parameters (x, y, V) = (" << 100.0 * beam.x << "cm, "
+              << 100.0 * beam.y << "cm, " << voltage << "V)" << std::endl;
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "charge.h"
+#include "main.h"
+
+namespace {
+
+struct Word {
+    std::string word;
+    bool is_float;
+    double value;  // what read_double gives for the word
+};
+
+// Standard float extraction decides. libstdc++ does not parse "nan" or "inf" at all (the
+// first letter already fails the extraction), and a value beyond float range such as 1e39
+// sets failbit.
+const Word WORDS[] = {
+    {"12.5", true, 12.5},      {"-3", true, -3.0},         {"1e3", true, 1000.0},
+    {".5", true, 0.5},         {"abc", false, -10000.0},   {"5cm", false, -10000.0},
+    {"1,5", false, -10000.0},  {"1e39", false, -10000.0},  {"nan", false, -10000.0},
+    {"inf", false, -10000.0},  {"-10000", true, -10000.0},
+};
+
+TEST(IsFloat, WholeWordMustBeOneFloat) {
+    EXPECT_FALSE(isFloat(""));
+    EXPECT_FALSE(isFloat(" 1"));  // leading whitespace is not skipped
+    for (const Word& w : WORDS) {
+        EXPECT_EQ(isFloat(w.word), w.is_float) << w.word;
+    }
+}
+
+// Feeds standard input from a string for the lifetime of the object.
+class FakeStdin {
+public:
+    explicit FakeStdin(const std::string& text) : in_(text), old_(std::cin.rdbuf(in_.rdbuf())) {
+        std::cin.clear();
+    }
+    ~FakeStdin() {
+        std::cin.rdbuf(old_);
+        std::cin.clear();
+    }
+
+private:
+    std::istringstream in_;
+    std::streambuf* old_;
+};
+
+TEST(ReadDouble, ReadsWordByWordAcrossBlanksAndLines) {
+    std::string text;
+    for (const Word& w : WORDS) text += w.word + (text.size() % 2 ? "\n\n" : " \t ");
+    FakeStdin in(text);
+    for (const Word& w : WORDS) {
+        EXPECT_EQ(read_double(), w.value) << w.word;
+        EXPECT_FALSE(std::cin.fail());
+    }
+    // End of input: an empty word, read as the sentinel, with the stream failed.
+    EXPECT_EQ(read_double(), -10000.0);
+    EXPECT_TRUE(std::cin.fail());
+}
+
+TEST(ReadDouble, LastWordWithoutNewlineIsUsed) {
+    FakeStdin in("  7.25");
+    EXPECT_EQ(read_double(), 7.25);
+    EXPECT_FALSE(std::cin.fail());
+    EXPECT_EQ(read_double(), -10000.0);
+    EXPECT_TRUE(std::cin.fail());
+}
+
+TEST(ReadDouble, ConvertsLikeAtof) {
+    // atof parses in double precision: the float check does not round the value.
+    FakeStdin in("0.1 1e-3");
+    EXPECT_EQ(read_double(), 0.1);
+    EXPECT_EQ(read_double(), 0.001);
+}
+
+}  // namespace
