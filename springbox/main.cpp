@@ -38,11 +38,17 @@ int run_experiments() {
             return 0;
         }
 
-        std::ofstream file(input.filename, std::ios::out | std::ios::trunc);
+        // The file system takes a name only up to a NUL byte; a name holding one is refused rather than
+        // cut short, which would write (or empty) a file the user did not name.
+        const bool name_passes = input.filename.find('\0') == std::string::npos;
+        std::ofstream file;
+        if (name_passes) {
+            file.open(input.filename, std::ios::out | std::ios::trunc);
+        }
         if (!file.is_open()) {
             // The run still goes on for the live display, but the user must know the data is not kept.
-            std::cerr << "Warning: cannot open results file \"" << input.filename << "\": " << std::strerror(errno)
-                      << std::endl;
+            std::cerr << "Warning: cannot open results file \"" << input.filename
+                      << "\": " << std::strerror(name_passes ? errno : EINVAL) << std::endl;
         }
         const SimulationStatus status = simulate_sequence(input.sequence, sim, 1e-4, file);
         if (file.is_open()) {

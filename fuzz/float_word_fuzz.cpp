@@ -1,0 +1,125 @@
+// beamshot's number words: isFloat on any bytes, then read_double over the same bytes as standard input,
+// word by word until the input ends.
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "charge.h"
+#include "main.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+bool same_value(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A plain decimal: optional sign, digits with an optional fraction, optional exponent.
+bool plain_decimal(const std::string& s) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+        }
+        return i > start;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        ++i;
+    }
+    if (!digits()) {
+        return false;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        digits();
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            ++i;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    return i == s.size();
+}
+
+// isFloat accepts exactly whole single-precision numbers; true means the C library reads the whole word
+// as a finite float and as a finite double.
+void check_word(const std::string& word) {
+    const bool accepted = isFloat(word);
+    char* end = nullptr;
+    errno = 0;
+    const float as_float = std::strtof(word.c_str(), &end);
+    const bool whole = !word.empty() && end == word.c_str() + word.size();
+    if (accepted) {
+        check(whole && std::isfinite(as_float) && std::isfinite(std::atof(word.c_str())));
+    } else if (plain_decimal(word) && std::isfinite(as_float)) {
+        // 12.5, -3, 1e3 and the like must pass; only a value beyond single precision may fail.
+        check(false);
+    }
+}
+
+// The words of the input as formatted extraction of a string sees them: runs of non-space characters of
+// the classic locale.
+std::vector<std::string> words_of(const std::string& text) {
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(std::locale::classic());
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && ctype.is(std::ctype_base::space, text[i])) {
+            ++i;
+        }
+        if (i == text.size()) {
+            return words;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && !ctype.is(std::ctype_base::space, text[i])) {
+            ++i;
+        }
+        words.push_back(text.substr(start, i - start));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    check_word(text);
+
+    std::istringstream input(text);
+    std::ostringstream output;
+    std::streambuf* const saved_cin = std::cin.rdbuf(input.rdbuf());
+    std::streambuf* const saved_cout = std::cout.rdbuf(output.rdbuf());
+    std::cin.clear();
+    for (const std::string& word : words_of(text)) {
+        check_word(word);
+        const double value = read_double();
+        check(!std::cin.fail());
+        check(same_value(value, isFloat(word) ? std::atof(word.c_str()) : -10000.0));
+        check(std::isfinite(value));
+    }
+    // No word is left: the read fails and gives the value that every range rejects.
+    const double last = read_double();
+    check(std::cin.fail() && same_value(last, -10000.0));
+    std::cin.rdbuf(saved_cin);
+    std::cout.rdbuf(saved_cout);
+    std::cin.clear();
+    check(output.str().empty());
+    return 0;
+}

@@ -1,0 +1,182 @@
+// springbox fed what a person should not type: binary bytes and NULs, huge lines, files with CRLF line
+// ends, blank lines, input that ends at each prompt, and results-file names the file system refuses. The
+// program runs under `timeout`, so a hang fails; every case ends with exit status 0 and shows exactly the
+// text its comment states.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "run_support.h"
+
+using namespace run_support;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string HELP =
+    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
+    "(Max acceleration: 30 m/s^2)\n"
+    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
+    "Enter \"endrepeat\" to end repeating actions.\n"
+    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
+    "(Default: 0.01 s)\n"
+    "Enter \"begin\" to start the experiment.\n"
+    "Enter \"quit\" to exit the program.\n"
+    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
+const std::string START = BANNER + "\n\n" + HELP;
+const std::string STARS = "********************************";
+// What follows a command line: the empty line below it, then the outcome.
+const std::string TAKEN = "\n\n" + STARS + "\n";
+const std::string INVALID = "\n\n******* Invalid entry. Please try again. *******\n\n";
+const std::string QUIT = "\n";
+const std::string NAME_PROMPT =
+    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
+    "special characters are not allowed.\n";
+const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
+
+const std::string STEP_1_2 =
+    "Current experiment sequence:\n  Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n\n";
+
+struct Session {
+    int status;
+    std::string out;
+    std::string err;
+    fs::path dir;
+};
+
+// Runs springbox in a new empty directory, after the shell commands in setup, with input as standard input.
+Session run_program(const std::string& input, const std::string& setup = "") {
+    std::string templ = testing::TempDir() + "springbox_bad_input_XXXXXX";
+    const fs::path dir = mkdtemp(templ.data());
+    const fs::path in = dir.string() + ".in", out = dir.string() + ".out", err = dir.string() + ".err";
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string command = "cd '" + dir.string() + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH "' < '" +
+                                in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), dir};
+    fs::remove(in);
+    fs::remove(out);
+    fs::remove(err);
+    return session;
+}
+
+struct DialogueCase {
+    const char* name;
+    std::string input;
+    std::string expected;  // the whole terminal text
+};
+
+void PrintTo(const DialogueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadDialogueInput : public testing::TestWithParam<DialogueCase> {};
+
+TEST_P(BadDialogueInput, ShowsExactlyThis) {
+    const DialogueCase& c = GetParam();
+    const Session s = run_program(c.input);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.out, c.expected);
+    EXPECT_EQ(s.err, "");
+    EXPECT_TRUE(fs::is_empty(s.dir)) << "no results file without a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Springbox, BadDialogueInput,
+    testing::Values(
+        // NULs and bytes above 127 form a token that is no number: the invalid-entry message.
+        DialogueCase{"nul_and_binary_bytes", "\0\x01\xfe\xff\nquit\n"s, START + INVALID + HELP + QUIT},
+        // Bytes after a number inside its token are ignored like any trailing text: the step is taken.
+        DialogueCase{"binary_bytes_after_a_number", "1 2\0\x07\xff\nquit\n"s, START + TAKEN + STEP_1_2 + HELP + QUIT},
+        // A 100,000-character word: the invalid-entry message, once.
+        DialogueCase{"line_of_100000_letters", std::string(100000, 'x') + "\nquit\n",
+                     START + INVALID + HELP + QUIT},
+        // 99,997 spaces and "1 2": the empty tokens are skipped and the step is taken.
+        DialogueCase{"line_of_100000_characters_ending_in_a_step", std::string(99997, ' ') + "1 2\nquit\n",
+                     START + TAKEN + STEP_1_2 + HELP + QUIT},
+        // CRLF: the carriage return stays in the last token. "2\r" still reads as 2, so the step is taken,
+        // but "quit\r" is no keyword: the invalid-entry message; then the input ends and so does the program.
+        DialogueCase{"crlf_line_ends", "1 2\r\nquit\r\n", START + TAKEN + STEP_1_2 + HELP + INVALID + STEP_1_2 + HELP},
+        // Spaces only: an empty line, taken.
+        DialogueCase{"spaces_only", "   \nquit\n", START + TAKEN + HELP + QUIT},
+        // A tab is no separator: the token "\t" is no number, so the invalid-entry message.
+        DialogueCase{"blank_line_with_a_tab", " \t \nquit\n", START + INVALID + HELP + QUIT},
+        // End of input at the first prompt: the help text, nothing more.
+        DialogueCase{"end_of_input_at_once", "", START},
+        // End of input after an error, and after a last line without newline that leaves a block open.
+        DialogueCase{"end_of_input_after_an_error", "x\n", START + INVALID + HELP},
+        DialogueCase{"end_of_input_with_a_block_open", "repeat 2 1 2",
+                     START + TAKEN +
+                         "Current experiment sequence:\n  Repeat 2 times:\n"
+                         "    Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n\n" +
+                         HELP}),
+    [](const testing::TestParamInfo<DialogueCase>& info) { return std::string(info.param.name); });
+
+struct RunCase {
+    const char* name;
+    const char* setup;   // shell commands run in the empty directory first
+    std::string input;
+    const char* file;    // the results file that must hold the run, or nullptr
+    const char* reason;  // the system's reason the warning must give when no file can be written, or nullptr
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadRunInput : public testing::TestWithParam<RunCase> {};
+
+// Every case runs one step of 0.1 s: after "begin" and the name prompt the terminal shows the live rows at
+// 0.00, 0.05 and 0.10 s, the summary, and the next dialogue's help text, where the input ends.
+TEST_P(BadRunInput, RunsAndShowsTheSummary) {
+    const RunCase& c = GetParam();
+    const Session s = run_program(c.input, c.setup);
+    EXPECT_EQ(s.status, 0);
+
+    const std::size_t run_start = s.out.find(COLUMN_HEADER + "\n");
+    ASSERT_NE(run_start, std::string::npos) << s.out;
+    EXPECT_EQ(s.out.substr(0, run_start), START + QUIT + NAME_PROMPT + BEGIN_FRAMED);
+    const LiveRows live = split_live_rows(s.out.substr(run_start));
+    ASSERT_TRUE(live.well_formed);
+    ASSERT_EQ(live.rows.size(), 3u);
+    EXPECT_EQ(live.rows.back().time, "0.10");
+    EXPECT_EQ(live.after, "\n\n" + OK_SENTENCE + "\n\n\n" + STARS + "\n\n" + HELP);
+
+    if (c.file != nullptr) {
+        EXPECT_EQ(s.err, "");
+        const ResultsFile file = split_results(read_file(s.dir / c.file));
+        ASSERT_TRUE(file.well_formed);
+        EXPECT_EQ(file.rows.size(), 11u);
+        EXPECT_EQ(file.ending, "\n" + OK_SENTENCE);
+    } else {
+        // A warning on the error stream names the reason; no file appears under any name.
+        EXPECT_NE(s.err.find(c.reason), std::string::npos) << s.err;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s.dir)) {
+            EXPECT_TRUE(entry.is_directory()) << "unexpected file " << entry.path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Springbox, BadRunInput,
+    testing::Values(
+        // End of input at the file-name prompt: the name is empty, so the run goes to results.txt.
+        RunCase{"end_of_input_at_the_name_prompt", "", "0.1 0 begin\n", "results.txt", nullptr},
+        // A name of 300 letters is longer than a file name may be.
+        RunCase{"name_over_255_bytes", "", "0.1 0 begin\n" + std::string(300, 'a') + "\n", nullptr,
+                "File name too long"},
+        // The name of an existing directory.
+        RunCase{"name_of_a_directory", "mkdir d.txt && ", "0.1 0 begin\nd\n", nullptr, "Is a directory"},
+        // A NUL byte cannot be passed to the file system; the name must not be cut short at it either.
+        RunCase{"name_with_a_nul_byte", "", "0.1 0 begin\nrun\0x\n"s, nullptr, "Invalid argument"}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
