@@ -3,59 +3,20 @@
 // every case ends with exit status 0 and shows exactly the text its comment states.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
+#include "test_support.h"
+
 using namespace std::string_literals;
+using namespace test_support;
 
 namespace {
 
-const std::string VOLTAGE = "Beam accelerating voltage in V: ";
-const std::string X = "x-coordinate of the electron beam in cm: ";
-const std::string Y = "y-coordinate of the electron beam in cm: ";
-const std::string BAD_VOLTAGE = "Invalid entry.  Voltage must be between 1 and 10000: ";
-const std::string BAD_X = "Invalid entry.  x-coordinate must be between -20 and 20: ";
-const std::string BAD_Y = "Invalid entry.  y-coordinate must be between -20 and 20: ";
 // A 1 V electron is turned back long before the charge: never detected, whatever the aiming error.
 const std::string SLOW_SHOT_AT_20_MINUS_20 = "Electron beam fired with parameters (x, y, V) = (20cm, -20cm, 1V)\n"
                                              "Electron not detected...\n"
                                              "------------------------------------------------\n";
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome run_beamshot(const std::string& input) {
-    char templ[] = "/tmp/beamshot_bad_input_XXXXXX";
-    const int fd = mkstemp(templ);
-    EXPECT_NE(fd, -1);
-    close(fd);
-    const std::string base = templ;
-    std::ofstream(base, std::ios::binary) << input;
-    const std::string command = "timeout 20 '" BEAMSHOT_PATH "' < '" + base + "' > '" + base + ".out' 2> '" +
-                                base + ".err'";
-    const int raw = std::system(command.c_str());
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(base + ".out"), read(base + ".err")};
-    std::remove(base.c_str());
-    std::remove((base + ".out").c_str());
-    std::remove((base + ".err").c_str());
-    return run;
-}
 
 struct Case {
     const char* name;

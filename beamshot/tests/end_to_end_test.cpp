@@ -1,41 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "test_support.h"
+
+using namespace test_support;
+
 namespace {
-
-struct Result {
-    std::string out;
-    int status;
-};
-
-// Runs the built program with `input` as its standard input (through a file, so the
-// program sees a real end of input) and a time limit, so a hang fails instead of blocking.
-Result run_beamshot(const std::string& input) {
-    char path[] = "/tmp/beamshot_inputXXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_NE(fd, -1);
-    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fd);
-    std::string command = std::string("timeout 20 '") + BEAMSHOT_PATH + "' < " + path;
-    Result run{"", -1};
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    unlink(path);
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
-}
 
 // Replaces the noisy numbers of each detection line by X and Y, collecting them in cm.
 // Each must have exactly one decimal.
@@ -54,13 +28,6 @@ std::string without_hit_positions(const std::string& out, std::vector<std::pair<
     return rest;
 }
 
-const std::string VOLTAGE = "Beam accelerating voltage in V: ";
-const std::string X = "x-coordinate of the electron beam in cm: ";
-const std::string Y = "y-coordinate of the electron beam in cm: ";
-const std::string BAD_VOLTAGE = "Invalid entry.  Voltage must be between 1 and 10000: ";
-const std::string BAD_X = "Invalid entry.  x-coordinate must be between -20 and 20: ";
-const std::string BAD_Y = "Invalid entry.  y-coordinate must be between -20 and 20: ";
-const std::string SEPARATOR = "------------------------------------------------\n";
 const std::string HIT = "Electron detected at (x, y) = (Xcm, Ycm)\n" + SEPARATOR;
 const std::string MISS = "Electron not detected...\n" + SEPARATOR;
 
@@ -79,14 +46,14 @@ TEST(EndToEnd, EndOfInputAtAnyPromptEndsQuietly) {
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
-        Result run = run_beamshot(input);
+        Outcome run = run_beamshot(input);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, expected);
     }
 }
 
 TEST(EndToEnd, InvalidEntriesReaskOnlyTheValueAtHand) {
-    Result run = run_beamshot(
+    Outcome run = run_beamshot(
         "0\n0.5\n10001\nabc\n5cm\n-10000\nnan\n1e3\n"
         "20.5\n-20.5\nnan\nabc\n0\n"
         "-21\n21\nnan\n0\n");
@@ -105,7 +72,7 @@ TEST(EndToEnd, InvalidEntriesReaskOnlyTheValueAtHand) {
 TEST(EndToEnd, ShotsOnOneLineAndTheNumberFormatAfterTheFirstHit) {
     // Range ends are taken; the 1 V electron is turned back long before the charge. The
     // last word has no newline after it.
-    Result run = run_beamshot("1 20 -20\n1000 0 0\n10000 0 0\n50 -10 15");
+    Outcome run = run_beamshot("1 20 -20\n1000 0 0\n10000 0 0\n50 -10 15");
     EXPECT_EQ(run.status, 0);
     std::vector<std::pair<double, double>> hits;
     const std::string prompts = VOLTAGE + X + Y;

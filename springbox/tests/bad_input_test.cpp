@@ -13,60 +13,23 @@
 #include <ostream>
 #include <string>
 
-#include "run_support.h"
+#include "test_support.h"
 
-using namespace run_support;
+using namespace test_support;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string HELP =
-    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
-    "(Max acceleration: 30 m/s^2)\n"
-    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
-    "Enter \"endrepeat\" to end repeating actions.\n"
-    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
-    "(Default: 0.01 s)\n"
-    "Enter \"begin\" to start the experiment.\n"
-    "Enter \"quit\" to exit the program.\n"
-    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
 const std::string START = BANNER + "\n\n" + HELP;
-const std::string STARS = "********************************";
 // What follows a command line: the empty line below it, then the outcome.
 const std::string TAKEN = "\n\n" + STARS + "\n";
 const std::string INVALID = "\n\n******* Invalid entry. Please try again. *******\n\n";
 const std::string QUIT = "\n";
-const std::string NAME_PROMPT =
-    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
-    "special characters are not allowed.\n";
 const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
 
 const std::string STEP_1_2 =
     "Current experiment sequence:\n  Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n\n";
-
-struct Session {
-    int status;
-    std::string out;
-    std::string err;
-    fs::path dir;
-};
-
-// Runs springbox in a new empty directory, after the shell commands in setup, with input as standard input.
-Session run_program(const std::string& input, const std::string& setup = "") {
-    std::string templ = testing::TempDir() + "springbox_bad_input_XXXXXX";
-    const fs::path dir = mkdtemp(templ.data());
-    const fs::path in = dir.string() + ".in", out = dir.string() + ".out", err = dir.string() + ".err";
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string command = "cd '" + dir.string() + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH "' < '" +
-                                in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), dir};
-    fs::remove(in);
-    fs::remove(out);
-    fs::remove(err);
-    return session;
-}
 
 struct DialogueCase {
     const char* name;

@@ -6,23 +6,11 @@
 #include <string>
 
 #include "input.h"
+#include "test_support.h"
+
+using namespace test_support;
 
 namespace {
-
-const std::string HELP =
-    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
-    "(Max acceleration: 30 m/s^2)\n"
-    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
-    "Enter \"endrepeat\" to end repeating actions.\n"
-    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
-    "(Default: 0.01 s)\n"
-    "Enter \"begin\" to start the experiment.\n"
-    "Enter \"quit\" to exit the program.\n"
-    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
-
-const std::string NAME_PROMPT =
-    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
-    "special characters are not allowed.\n";
 
 // What follows a command line that was read: the empty line below it, then the outcome.
 const std::string TAKEN = "\n\n********************************\n";

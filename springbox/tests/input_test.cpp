@@ -5,36 +5,11 @@
 #include <vector>
 
 #include "input.h"
+#include "test_support.h"
+
+using namespace test_support;
 
 namespace {
-
-SequenceAction accelerate(int duration, double acceleration) {
-    SequenceAction action;
-    action.type = ACCELERATE;
-    action.duration = duration;
-    action.acceleration = acceleration;
-    return action;
-}
-
-SequenceAction sample_every(int sampling_time) {
-    SequenceAction action;
-    action.type = SAMPLE;
-    action.sampling_time = sampling_time;
-    return action;
-}
-
-SequenceAction repeat(int repeat_times) {
-    SequenceAction action;
-    action.type = REPEAT;
-    action.repeat_times = repeat_times;
-    return action;
-}
-
-SequenceAction end_repeat() {
-    SequenceAction action;
-    action.type = END_REPEAT;
-    return action;
-}
 
 struct LineCase {
     bool open_before;

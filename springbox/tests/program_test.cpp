@@ -10,57 +10,18 @@
 #include <fstream>
 #include <string>
 
-#include "run_support.h"
+#include "test_support.h"
 
-using namespace run_support;
+using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string HELP =
-    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
-    "(Max acceleration: 30 m/s^2)\n"
-    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
-    "Enter \"endrepeat\" to end repeating actions.\n"
-    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
-    "(Default: 0.01 s)\n"
-    "Enter \"begin\" to start the experiment.\n"
-    "Enter \"quit\" to exit the program.\n"
-    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
-const std::string STARS = "********************************";
 const std::string TAKEN = "\n\n" + STARS + "\n";  // below a line that was taken
-const std::string NAME_PROMPT =
-    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
-    "special characters are not allowed.\n";
 const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
 
 std::string summary(const std::string& sentence) {
     return "\n\n" + sentence + "\n\n" + "\n" + STARS + "\n\n";
-}
-
-struct Session {
-    int status;
-    std::string out;
-    std::string err;
-    fs::path dir;
-};
-
-// Runs springbox in a new empty directory with the given standard input.
-Session run_program(const std::string& input, const std::string& setup = "") {
-    std::string templ = testing::TempDir() + "springbox_program_XXXXXX";
-    const fs::path dir = mkdtemp(templ.data());
-    std::ofstream(dir / "in.txt", std::ios::binary) << input;
-    const std::string command = "cd '" + dir.string() + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH
-                                "' < in.txt > ../" + dir.filename().string() + ".out 2> ../" +
-                                dir.filename().string() + ".err";
-    const int raw = std::system(command.c_str());
-    fs::remove(dir / "in.txt");
-    const fs::path out = dir.string() + ".out";
-    const fs::path err = dir.string() + ".err";
-    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), dir};
-    fs::remove(out);
-    fs::remove(err);
-    return session;
 }
 
 // Cuts the terminal text of one run out of the session: what comes before its column header line, its live

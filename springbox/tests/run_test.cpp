@@ -7,43 +7,15 @@
 
 #include "main.h"
 #include "output.h"
-#include "run_support.h"
 #include "simulation.h"
+#include "test_support.h"
 
-using namespace run_support;
+using namespace test_support;
 
 namespace {
 
 // Weight of box and both masses: the force reading of the rig at rest.
 const double REST_FORCE = (0.857 + 0.236 + 0.413) * 9.81;
-
-SequenceAction accelerate(int duration_ms, double acceleration) {
-    SequenceAction action;
-    action.type = ACCELERATE;
-    action.duration = duration_ms;
-    action.acceleration = acceleration;
-    return action;
-}
-
-SequenceAction sample_every(int ms) {
-    SequenceAction action;
-    action.type = SAMPLE;
-    action.sampling_time = ms;
-    return action;
-}
-
-SequenceAction repeat(int times) {
-    SequenceAction action;
-    action.type = REPEAT;
-    action.repeat_times = times;
-    return action;
-}
-
-SequenceAction end_repeat() {
-    SequenceAction action;
-    action.type = END_REPEAT;
-    return action;
-}
 
 struct RunOutput {
     SimulationStatus status;

@@ -1,15 +1,69 @@
-// Helpers shared by the run and program tests: the results-table rows and the live terminal rows.
-#ifndef SPRINGBOX_TESTS_RUN_SUPPORT_H
-#define SPRINGBOX_TESTS_RUN_SUPPORT_H
+// Helpers shared by the springbox tests: sequence steps, the dialogue's fixed texts, running the built
+// program, and reading the results-table rows and the live terminal rows.
+#ifndef SPRINGBOX_TESTS_TEST_SUPPORT_H
+#define SPRINGBOX_TESTS_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace run_support {
+#include "sequence_action.h"
+
+namespace test_support {
+
+inline SequenceAction accelerate(int duration_ms, double acceleration) {
+    SequenceAction action;
+    action.type = ACCELERATE;
+    action.duration = duration_ms;
+    action.acceleration = acceleration;
+    return action;
+}
+
+inline SequenceAction sample_every(int ms) {
+    SequenceAction action;
+    action.type = SAMPLE;
+    action.sampling_time = ms;
+    return action;
+}
+
+inline SequenceAction repeat(int times) {
+    SequenceAction action;
+    action.type = REPEAT;
+    action.repeat_times = times;
+    return action;
+}
+
+inline SequenceAction end_repeat() {
+    SequenceAction action;
+    action.type = END_REPEAT;
+    return action;
+}
+
+// The dialogue's fixed texts.
+const std::string HELP =
+    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
+    "(Max acceleration: 30 m/s^2)\n"
+    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
+    "Enter \"endrepeat\" to end repeating actions.\n"
+    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
+    "(Default: 0.01 s)\n"
+    "Enter \"begin\" to start the experiment.\n"
+    "Enter \"quit\" to exit the program.\n"
+    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
+const std::string NAME_PROMPT =
+    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
+    "special characters are not allowed.\n";
+const std::string STARS = "********************************";
 
 const std::string BANNER = "Varno 2020 - Experiment 2";
 const std::string COLUMN_HEADER = "| Time (s) | Force (N) | Accel (m/s^2) |";
@@ -119,6 +173,33 @@ inline LiveRows split_live_rows(const std::string& text) {
     return live;
 }
 
-}  // namespace run_support
+#ifdef SPRINGBOX_PATH
+struct Session {
+    int status;
+    std::string out;
+    std::string err;
+    std::filesystem::path dir;
+};
+
+// Runs the built springbox in a new empty directory, after the shell commands in setup, with input as its
+// standard input; a time limit makes a hang fail instead of blocking.
+inline Session run_program(const std::string& input, const std::string& setup = "") {
+    namespace fs = std::filesystem;
+    std::string templ = testing::TempDir() + "springbox_program_XXXXXX";
+    const fs::path dir = mkdtemp(templ.data());
+    const fs::path in = dir.string() + ".in", out = dir.string() + ".out", err = dir.string() + ".err";
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string command = "cd '" + dir.string() + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH "' < '" +
+                                in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), dir};
+    fs::remove(in);
+    fs::remove(out);
+    fs::remove(err);
+    return session;
+}
+#endif
+
+}  // namespace test_support
 
 #endif
