@@ -6,6 +6,9 @@
 
 #include "main.h"
 #include "simulation.h"
+#include "test_support.h"
+
+using test_support::sample_stats;
 
 namespace {
 
@@ -111,15 +114,7 @@ TEST(Initialize, ForceReadingIsTheWeightOfTheRig) {
     const Simulation sim = initialize();
     const double weight = (0.857 + 0.236 + 0.413) * 9.81;
     constexpr int n = 20000;
-    double sum = 0.0;
-    double sum_squares = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double force = sim.get_force();
-        sum += force;
-        sum_squares += force * force;
-    }
-    const double mean = sum / n;
-    const double deviation = std::sqrt((sum_squares - n * mean * mean) / (n - 1));
+    const auto [mean, deviation] = sample_stats(n, [&] { return sim.get_force(); });
     RecordProperty("mean", full_precision(mean));
     RecordProperty("deviation", full_precision(deviation));
 

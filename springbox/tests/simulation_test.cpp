@@ -9,6 +9,9 @@
 #include <type_traits>
 
 #include "input.h"
+#include "test_support.h"
+
+using test_support::sample_stats;
 
 namespace {
 
@@ -25,11 +28,7 @@ constexpr int READINGS = 20000;
 const double MEAN_TOLERANCE = 5 * FORCE_NOISE / std::sqrt(double(READINGS));
 
 double mean_force(const Simulation& sim) {
-    double sum = 0.0;
-    for (int i = 0; i < READINGS; ++i) {
-        sum += sim.get_force();
-    }
-    return sum / READINGS;
+    return sample_stats(READINGS, [&] { return sim.get_force(); }).mean;
 }
 
 std::string figure(double x) {
@@ -87,15 +86,7 @@ TEST(Error, ZeroDeviationGivesExactlyZero) {
 TEST(Error, SampleMeanAndDeviation) {
     constexpr int n = 100000;
     const double sigma = 0.005;
-    double sum = 0.0;
-    double sum_squares = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double value = error(sigma);
-        sum += value;
-        sum_squares += value * value;
-    }
-    const double mean = sum / n;
-    const double deviation = std::sqrt((sum_squares - n * mean * mean) / (n - 1));
+    const auto [mean, deviation] = sample_stats(n, [&] { return error(sigma); });
     RecordProperty("mean", figure(mean));
     RecordProperty("deviation", figure(deviation));
 
@@ -164,15 +155,7 @@ TEST(Simulation, ForceReadingTerms) {
 
 TEST(Simulation, ForceReadingsAreNoisyAndChangeNothing) {
     const Simulation sim = make_sim(1.8, 1.55, 1.3);
-    double sum = 0.0;
-    double sum_squares = 0.0;
-    for (int i = 0; i < READINGS; ++i) {
-        const double force = sim.get_force();
-        sum += force;
-        sum_squares += force * force;
-    }
-    const double mean = sum / READINGS;
-    const double deviation = std::sqrt((sum_squares - READINGS * mean * mean) / (READINGS - 1));
+    const double deviation = sample_stats(READINGS, [&] { return sim.get_force(); }).deviation;
     RecordProperty("deviation", figure(deviation));
     EXPECT_NEAR(deviation, FORCE_NOISE, 0.05 * FORCE_NOISE);
     EXPECT_NE(sim.get_force(), sim.get_force());

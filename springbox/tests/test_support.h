@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,25 @@ inline SequenceAction end_repeat() {
     SequenceAction action;
     action.type = END_REPEAT;
     return action;
+}
+
+struct SampleStats {
+    double mean;
+    double deviation;  // sample standard deviation
+};
+
+// Mean and standard deviation of n values drawn one by one.
+template <typename Draw>
+SampleStats sample_stats(int n, Draw draw) {
+    double sum = 0.0;
+    double sum_squares = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double value = draw();
+        sum += value;
+        sum_squares += value * value;
+    }
+    const double mean = sum / n;
+    return {mean, std::sqrt((sum_squares - n * mean * mean) / (n - 1))};
 }
 
 // The dialogue's fixed texts.
