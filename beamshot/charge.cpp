@@ -31,32 +31,43 @@ void announce(std::string outcome, double x, double y) {
     std::cout << "------------------------------------------------" << std::endl;
 }
 
-void solve(Vector3d position, Vector3d velocity, int budget) {
+void solver_step(Vector3d& R, Vector3d& V) {
+    Vector3d A = get_acc(R);
+    // Each step changes the speed by about 100 m/s.
+    double h = 100.0 / A.magnitude();
+    Vector3d A2 = get_acc(R + V * h);
+    Vector3d Abar = (A + A2) / 2.0;
+    R = R + (V * h + ((Abar * h) * h) / 2.0);
+    V = V + Abar * h;
+}
+
+PathEnd trace(Vector3d position, Vector3d velocity, int budget) {
     Vector3d R = position - r_p;  // relative to the charge
     Vector3d P = position;
     Vector3d V = velocity;
     const long long max_steps = 2LL * budget;
     for (long long i = 0;; ++i) {
-        if (i >= max_steps || P.magnitude() > 1000) {
-            announce("MISS", 0, 0);
-            return;
+        if (i >= max_steps) {
+            return PathEnd{PATH_BUDGET, P, V, i};
         }
-        Vector3d A = get_acc(R);
-        // Each step changes the speed by about 100 m/s.
-        double h = 100.0 / A.magnitude();
-        Vector3d A2 = get_acc(R + V * h);
-        Vector3d Abar = (A + A2) / 2.0;
-        R = R + (V * h + ((Abar * h) * h) / 2.0);
-        V = V + Abar * h;
+        if (P.magnitude() > 1000) {
+            return PathEnd{PATH_ESCAPED, P, V, i};
+        }
+        solver_step(R, V);
         P = R + r_p;
         if (P.z > 0) {
-            if (P.x >= -0.2 && P.x <= 0.2 && P.y >= -0.2 && P.y <= 0.2) {
-                announce("HIT", P.x, P.y);
-            } else {
-                announce("MISS", 0, 0);
-            }
-            return;
+            return PathEnd{PATH_CROSSED, P, V, i + 1};
         }
+    }
+}
+
+void solve(Vector3d position, Vector3d velocity, int budget) {
+    const PathEnd end = trace(position, velocity, budget);
+    const Vector3d& P = end.position;
+    if (end.outcome == PATH_CROSSED && P.x >= -0.2 && P.x <= 0.2 && P.y >= -0.2 && P.y <= 0.2) {
+        announce("HIT", P.x, P.y);
+    } else {
+        announce("MISS", 0, 0);
     }
 }
 

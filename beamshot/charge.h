@@ -14,7 +14,29 @@ Vector3d get_acc(Vector3d R);
 // Prints "HIT" with the detected position (m) or "MISS", then the separator line.
 void announce(std::string outcome, double x, double y);
 
+// One integration step: R (position relative to the charge) and V advance by the adaptive step,
+// in which the speed changes by about 100 m/s.
+void solver_step(Vector3d& R, Vector3d& V);
+
+// How an integrated path ended.
+enum PathOutcome {
+    PATH_CROSSED,  // passed the screen plane (z > 0)
+    PATH_ESCAPED,  // more than 1000 m from the origin
+    PATH_BUDGET    // step budget used up
+};
+
+// The end of an integrated path: the absolute position and velocity where it stopped.
+struct PathEnd {
+    PathOutcome outcome;
+    Vector3d position;
+    Vector3d velocity;
+    long long steps;
+};
+
 // Integrates the path from an absolute start position and velocity; at most 2*budget steps.
+PathEnd trace(Vector3d position, Vector3d velocity, int budget);
+
+// Integrates the path (trace) and announces where it struck the detector, or a miss.
 void solve(Vector3d position, Vector3d velocity, int budget);
 
 // Start state from aim x, y (m) and voltage (V), then solve.
