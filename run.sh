@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
-# Builds the programs on first use (and after any change), then starts the one named: beamshot or springbox.
+# Builds a program on first use (and after any change), installing what the build lacks, then starts it in
+# the current directory (springbox writes its results files there).
+#   ./run.sh beamshot | ./run.sh springbox
+#   ./run.sh web [--port N]   builds the browser edition and serves it on http://127.0.0.1:8000
 set -euo pipefail
-cd "$(dirname "$0")"
+here=$(cd "$(dirname "$0")" && pwd)
 program="${1:-}"
 case "$program" in
   beamshot|springbox) ;;
-  *) echo "usage: ./run.sh beamshot|springbox" >&2; exit 2 ;;
+  web) shift; "$here/scripts/install-deps.sh" web; exec "$here/web/serve.sh" "$@" ;;
+  *) echo "usage: ./run.sh beamshot|springbox|web" >&2; exit 2 ;;
 esac
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DEXPERIMENTS_TESTS=OFF -DEXPERIMENTS_BENCHMARKS=OFF >/dev/null
+"$here/scripts/install-deps.sh" build
+
+# Quiet when all goes well; the build's own messages when it does not.
+build="$here/build"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+quietly() {
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+}
+# Configure again whenever the last configure did not succeed (a tool may have been missing then).
+if [ ! -f "$build/.configured" ]; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  quietly cmake -S "$here" -B "$build" -DEXPERIMENTS_TESTS=OFF -DEXPERIMENTS_BENCHMARKS=OFF
+  touch "$build/.configured"
 fi
-cmake --build build --target "$program" -j2 >/dev/null
-exec "build/$program/$program"
+quietly cmake --build "$build" --target "$program" -j2
+rm -f "$log"
+trap - EXIT
+exec "$build/$program/$program"

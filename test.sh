@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything (programs, tests, benchmarks) and runs every test.
+# Builds everything (programs, tests, benchmarks), installing what the tests need and this machine lacks,
+# and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+scripts/install-deps.sh test
+# Configure afresh when the last configure did not succeed (a tool may have been missing then).
+if [ ! -f build-tests/.configured ]; then
+  rm -rf build-tests/CMakeCache.txt build-tests/CMakeFiles
+fi
 cmake -S . -B build-tests
+touch build-tests/.configured
 cmake --build build-tests -j2
 ctest --test-dir build-tests --output-on-failure -j2
