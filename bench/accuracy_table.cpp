@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "../beamshot/tests/exact_orbit.h"
+#include "../springbox/tests/fine_integration.h"
+#include "../springbox/main.h"
 
 namespace {
 
@@ -147,9 +149,50 @@ void beam_near_line() {
     print_summary("beamshot, aims close to the charge line", all);
 }
 
+void springbox_runs() {
+    using fine_integration::Step;
+    const double SENSOR_NOISE = 0.005;  // N
+    const struct {
+        const char* name;
+        std::vector<Step> sequence;
+    } runs[] = {
+        {"jolt: 0.2 s at +2, 0.2 s at -2, 2 s at rest", {{200, 2}, {200, -2}, {2000, 0}}},
+        {"strong jolt: 0.1 s at +10, 0.1 s at -10, 2 s at rest", {{100, 10}, {100, -10}, {2000, 0}}},
+        {"long free oscillation: 0.05 s at +20, 0.05 s at -20, 60 s at rest", {{50, 20}, {50, -20}, {60000, 0}}},
+        {"slow ride: 1 s at +0.5, 1 s at -0.5, 1 s at rest", {{1000, 0.5}, {1000, -0.5}, {1000, 0}}},
+        {"strong push up: +30 until a collision", {{2000, 30}}},
+        {"strong push down: -30 until a collision", {{2000, -30}}},
+        {"push up: +10 until a collision", {{2000, 10}}},
+        {"push down: -10 until a collision", {{2000, -10}}},
+        {"gentle push up: +1 until a collision", {{3000, 1}}},
+        {"gentle push down: -1 until a collision", {{3000, -1}}},
+    };
+    std::printf("springbox: noise-free motor force, program (Heun, 0.1 ms) against RK4 at 0.01 ms\n");
+    double worst = 0;
+    double latest = -1, earliest = 1;
+    for (const auto& run : runs) {
+        const fine_integration::Comparison c = fine_integration::compare_run(initialize(), run.sequence);
+        worst = std::max(worst, c.largest_difference);
+        std::printf("  %s\n    %d readings, largest difference %.3g N (%.2g of the sensor noise) at %.3f s\n",
+                    run.name, c.readings, c.largest_difference, c.largest_difference / SENSOR_NOISE, c.at_time);
+        if (c.status != STATUS_OK || c.fine_status != STATUS_OK) {
+            const double late = c.reported_time - c.crossing_time;
+            latest = std::max(latest, late);
+            earliest = std::min(earliest, late);
+            std::printf("    collision: program status %d at %.4f s, fine status %d crossing at %.7f s: "
+                        "reported %.2f us late\n",
+                        c.status, c.reported_time, c.fine_status, c.crossing_time, 1e6 * late);
+        }
+    }
+    std::printf("  largest force difference %.3g N = %.2g of the sensor noise; collisions reported %.2f to %.2f us "
+                "after the fine solution's crossing\n",
+                worst, worst / SENSOR_NOISE, 1e6 * earliest, 1e6 * latest);
+}
+
 }  // namespace
 
 int main() {
+    springbox_runs();
     beam_grid();
     beam_near_line();
     return 0;
