@@ -30,13 +30,14 @@ double quantile(std::vector<double> values, double q) {
     return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
+// Differences between the reported and the exact crossing over a set of shots.
 struct Summary {
-    std::vector<double> differences;  // m, shots that cross in both
-    int shots = 0, crossed = 0, exact_only = 0, traced_only = 0, hits = 0, disagree = 0, beyond_bound = 0;
-    double worst = 0, worst_x = 0, worst_y = 0, worst_voltage = 0, worst_bound = 0, worst_back = 0;
-    long long worst_steps = 0;
-    double worst_back_projected = 0;  // largest remaining integration error
-    double worst_excess = 0;       // largest difference minus overshoot bound
+    std::vector<double> differences;  // m, shots that cross the screen in both
+    int shots = 0, crossed = 0, hits = 0, exact_only = 0, traced_only = 0, disagree = 0;
+    Shot worst{};
+    double worst_x = 0, worst_y = 0, worst_voltage = 0;
+    double largest_back_projected = 0;  // m, integration error left after moving back to the screen
+    double largest_excess = -1;         // m, difference minus overshoot bound
 
     void add(const Shot& s, double x, double y, double voltage) {
         ++shots;
@@ -48,46 +49,50 @@ struct Summary {
         if (!(s.exact.crosses && traced_crosses)) {
             return;
         }
-        ++crossed;
         differences.push_back(s.difference);
-        worst_back_projected = std::max(worst_back_projected, s.back_projected);
-        worst_excess = std::max(worst_excess, s.difference - s.overshoot_bound);
-        if (s.difference > worst) {
-            worst = s.difference;
+        largest_back_projected = std::max(largest_back_projected, s.back_projected);
+        largest_excess = std::max(largest_excess, s.difference - s.overshoot_bound);
+        if (crossed++ == 0 || s.difference > worst.difference) {
+            worst = s;
             worst_x = x;
             worst_y = y;
             worst_voltage = voltage;
-            worst_bound = s.overshoot_bound;
-            worst_back = s.back_projected;
-            worst_steps = s.traced.steps;
         }
     }
 };
 
-void print_summary(const char* title, const Summary& s) {
-    std::printf("%s: %d shots, %d cross the screen in both, %d hits\n", title, s.shots, s.crossed, s.hits);
-    std::printf("  difference reported - exact (um): median %.4f, 95th percentile %.4f, worst %.4f\n",
-                1e6 * quantile(s.differences, 0.5), 1e6 * quantile(s.differences, 0.95), 1e6 * s.worst);
-    std::printf("  worst at aim (%.4f, %.4f) cm, %g V: overshoot bound %.4f um, after moving back to the screen "
-                "%.6f um, %lld steps\n",
-                100 * s.worst_x, 100 * s.worst_y, s.worst_voltage, 1e6 * s.worst_bound, 1e6 * s.worst_back,
-                s.worst_steps);
-    std::printf("  largest integration error (moved back to the screen) %.6f um; largest excess over the "
-                "overshoot bound %.6f um\n",
-                1e6 * s.worst_back_projected, 1e6 * s.worst_excess);
-    std::printf("  crossing in one only: exact %d, solver %d; hit in one and miss in the other: %d\n\n",
+void print_summary(const std::string& title, const Summary& s) {
+    std::printf("%s: %d shots, %d cross the screen in both, %d hits\n", title.c_str(), s.shots, s.crossed,
+                s.hits);
+    std::printf("  crossing in one only: exact %d, solver %d; a hit for one and a miss for the other: %d\n",
                 s.exact_only, s.traced_only, s.disagree);
+    if (s.crossed == 0) {
+        std::printf("\n");
+        return;
+    }
+    std::printf("  reported - exact (um): median %.3f, 95th percentile %.3f, worst %.3f\n",
+                1e6 * quantile(s.differences, 0.5), 1e6 * quantile(s.differences, 0.95), 1e6 * s.worst.difference);
+    const Vector3d& V = s.worst.traced.velocity;
+    std::printf("  worst: aim (%.4f, %.4f) cm at %g V, exact crossing (%.4f, %.4f) cm, %lld steps, sideways "
+                "speed %.3g m/s = %.3g of the speed,\n    overshoot bound v_perp h %.3f um, left after moving "
+                "the reported point back to the screen %.4f um\n",
+                100 * s.worst_x, 100 * s.worst_y, s.worst_voltage, 100 * static_cast<double>(s.worst.exact.x),
+                100 * static_cast<double>(s.worst.exact.y), s.worst.traced.steps, std::hypot(V.x, V.y),
+                std::hypot(V.x, V.y) / V.magnitude(), 1e6 * s.worst.overshoot_bound, 1e6 * s.worst.back_projected);
+    std::printf("  largest integration error (left after moving back) %.4f um; largest excess of the difference "
+                "over the overshoot bound %.4f um\n\n",
+                1e6 * s.largest_back_projected, 1e6 * s.largest_excess);
 }
 
 void beam_grid() {
     Summary all, all_hits;
     for (double voltage : VOLTAGES) {
-        Summary one;
-        std::printf("beamshot, %g V: difference reported - exact in um per aim (rows y, columns x, cm);\n"
-                    "  '.' no crossing in both, 'x' crossing in one only\n        ",
+        Summary one, one_hits;
+        std::printf("beamshot, %g V: reported - exact crossing in um per aim (rows y, columns x, in cm); "
+                    "'.' crosses in neither, 'x' in one only, '*' marks a miss\n        ",
                     voltage);
         for (int i = -8; i <= 8; ++i) {
-            std::printf("%8.1f", 2.5 * i);
+            std::printf("%9.1f", 2.5 * i);
         }
         std::printf("\n");
         for (int j = 8; j >= -8; --j) {
@@ -95,58 +100,69 @@ void beam_grid() {
             for (int i = -8; i <= 8; ++i) {
                 const double x = 0.025 * i, y = 0.025 * j;
                 const Shot s = exact_orbit::compare_shot(x, y, voltage);
-                one.add(s, x, y, voltage);
-                all.add(s, x, y, voltage);
+                for (Summary* summary : {&one, &all}) {
+                    summary->add(s, x, y, voltage);
+                }
                 if (s.traced_hit || s.exact_hit) {
-                    all_hits.add(s, x, y, voltage);
+                    for (Summary* summary : {&one_hits, &all_hits}) {
+                        summary->add(s, x, y, voltage);
+                    }
                 }
                 const bool traced = s.traced.outcome == PATH_CROSSED;
                 if (s.exact.crosses && traced) {
-                    std::printf("%8.3f", 1e6 * s.difference);
+                    std::printf("%8.3f%c", 1e6 * s.difference, s.traced_hit ? ' ' : '*');
                 } else {
-                    std::printf("%8s", s.exact.crosses || traced ? "x" : ".");
+                    std::printf("%9s", s.exact.crosses || traced ? "x" : ".");
                 }
             }
             std::printf("\n");
         }
         std::printf("\n");
-        print_summary(("beamshot grid, " + std::to_string(static_cast<int>(voltage)) + " V").c_str(), one);
+        const std::string name = "beamshot grid, " + std::to_string(static_cast<int>(voltage)) + " V";
+        print_summary(name + ", all shots", one);
+        print_summary(name + ", hits", one_hits);
     }
-    print_summary("beamshot grid, all voltages", all);
-    print_summary("beamshot grid, all voltages, hits only (the readings)", all_hits);
+    print_summary("beamshot grid, all voltages, all shots", all);
+    print_summary("beamshot grid, all voltages, hits (the readings a student gets)", all_hits);
 }
 
 void beam_near_line() {
-    // Aims at these distances from the line through the charge parallel to the beam, in eight directions.
-    const double OFFSETS[] = {3e-5, 1e-4, 3e-4, 1e-3, 3e-3, 1e-2};
-    Summary all;
-    std::printf("beamshot, aims close to the charge line: worst difference in um per offset and voltage\n");
-    std::printf("%12s", "offset mm");
+    // Aims beside the line through the charge parallel to the beam, ten distances per decade from 0.03 mm
+    // to 30 mm, in four directions each.
+    Summary all, all_hits;
+    std::printf("beamshot, aims close to the charge line, four directions each: worst reported - exact of the "
+                "hits in um (hits of 4)\n%12s",
+                "offset mm");
     for (double voltage : VOLTAGES) {
-        std::printf("%12g V", voltage);
+        std::printf("%14g V", voltage);
     }
     std::printf("\n");
-    for (double offset : OFFSETS) {
-        std::printf("%12.2f", 1e3 * offset);
+    for (int i = 0; i <= 30; ++i) {
+        const double offset = 3e-5 * std::pow(10.0, i / 10.0);
+        std::printf("%12.3f", 1e3 * offset);
         for (double voltage : VOLTAGES) {
             Summary cell;
-            for (int k = 0; k < 8; ++k) {
-                const double angle = k * 3.14159265358979 / 4;
+            for (int k = 0; k < 4; ++k) {
+                const double angle = 0.3 + k * std::acos(-1.0) / 2;
                 const double x = r_p.x + offset * std::cos(angle), y = r_p.y + offset * std::sin(angle);
                 const Shot s = exact_orbit::compare_shot(x, y, voltage);
-                cell.add(s, x, y, voltage);
                 all.add(s, x, y, voltage);
+                if (s.traced_hit || s.exact_hit) {
+                    cell.add(s, x, y, voltage);
+                    all_hits.add(s, x, y, voltage);
+                }
             }
             if (cell.crossed == 0) {
-                std::printf("%14s", "turned back");
+                std::printf("%16s", "no hit");
             } else {
-                std::printf("%8.3f (%d/8)", 1e6 * cell.worst, cell.crossed);
+                std::printf("%10.3f (%d/4)", 1e6 * cell.worst.difference, cell.hits);
             }
         }
         std::printf("\n");
     }
     std::printf("\n");
-    print_summary("beamshot, aims close to the charge line", all);
+    print_summary("beamshot, aims close to the charge line, all shots", all);
+    print_summary("beamshot, aims close to the charge line, hits", all_hits);
 }
 
 void springbox_runs() {
@@ -193,6 +209,7 @@ void springbox_runs() {
 
 int main() {
     springbox_runs();
+    std::printf("\n");
     beam_grid();
     beam_near_line();
     return 0;

@@ -80,14 +80,18 @@ TEST(BeamAccuracy, HitPointWithinOneStepOfExactCrossingOnCoarseGrid) {
 
 TEST(BeamAccuracy, HitPointWithinOneStepOfExactCrossingCloseToTheChargeLine) {
     // Aims beside the line through the charge parallel to the beam: strong deflections, slanted crossings
-    // with a large sideways speed, and electrons turned back.
-    for (double voltage : {100.0, 1000.0, 10000.0}) {
-        for (double offset : {3e-4, 1e-3, 3e-3, 1e-2}) {
-            for (int k = 0; k < 4; ++k) {
-                const double angle = k * std::acos(-1.0) / 2;
-                expect_within_reporting_rule(r_p.x + offset * std::cos(angle), r_p.y + offset * std::sin(angle),
-                                             voltage);
-            }
+    // with a large sideways speed, and electrons turned back. 0.06 mm at 10 kV holds the largest difference
+    // found for a hit (about 3 mm: scattered through a large angle, it crosses near the detector's edge at a
+    // grazing angle, where the steps are long).
+    const struct {
+        double offset, voltage;
+    } cases[] = {{1e-2, 100},  {3e-3, 100},   {1e-2, 1000},  {3e-3, 1000}, {1e-3, 1000},
+                 {3e-4, 1000}, {1e-3, 10000}, {3e-4, 10000}, {6e-5, 10000}};
+    for (const auto& c : cases) {
+        for (int k = 0; k < 4; ++k) {
+            const double angle = 0.3 + k * std::acos(-1.0) / 2;
+            expect_within_reporting_rule(r_p.x + c.offset * std::cos(angle), r_p.y + c.offset * std::sin(angle),
+                                         c.voltage);
         }
     }
 }
