@@ -41,7 +41,7 @@ void expect_within_reporting_rule(double x, double y, double voltage) {
     }
 }
 
-TEST(BeamAccuracy, ExactOrbitRunsThroughItsStartAndCrossesTheScreen) {
+TEST(beamshot_accuracy, ExactOrbitRunsThroughItsStartAndCrossesTheScreen) {
     // The hyperbola built from the start state passes through the start point, and the crossing found lies
     // on it at z = 0 and at the distance from the charge that the orbit gives.
     const struct {
@@ -67,7 +67,7 @@ TEST(BeamAccuracy, ExactOrbitRunsThroughItsStartAndCrossesTheScreen) {
     }
 }
 
-TEST(BeamAccuracy, HitPointWithinOneStepOfExactCrossingOnCoarseGrid) {
+TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingOnCoarseGrid) {
     // Every 5 cm over the aiming range, each decade of voltage: 405 shots.
     for (double voltage : {1.0, 10.0, 100.0, 1000.0, 10000.0}) {
         for (int i = -4; i <= 4; ++i) {
@@ -78,7 +78,7 @@ TEST(BeamAccuracy, HitPointWithinOneStepOfExactCrossingOnCoarseGrid) {
     }
 }
 
-TEST(BeamAccuracy, HitPointWithinOneStepOfExactCrossingCloseToTheChargeLine) {
+TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingCloseToTheChargeLine) {
     // Aims beside the line through the charge parallel to the beam: strong deflections, slanted crossings
     // with a large sideways speed, and electrons turned back. 0.06 mm at 10 kV holds the largest difference
     // found for a hit (about 3 mm: scattered through a large angle, it crosses near the detector's edge at a

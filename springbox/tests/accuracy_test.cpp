@@ -24,7 +24,7 @@ const double FORCE_TOLERANCE = 0.005 / 10;  // N
 const double STEP = 1e-4;  // s
 const double CROSSING_SLACK = STEP / 10;
 
-TEST(SpringboxAccuracy, ForceReadingsMatchFineSolutionWithinATenthOfTheNoise) {
+TEST(springbox_accuracy, ForceReadingsMatchFineSolutionWithinATenthOfTheNoise) {
     const struct {
         const char* name;
         std::vector<Step> sequence;
@@ -47,7 +47,7 @@ TEST(SpringboxAccuracy, ForceReadingsMatchFineSolutionWithinATenthOfTheNoise) {
     }
 }
 
-TEST(SpringboxAccuracy, CollisionReportedWithinOneStepAfterFineCrossing) {
+TEST(springbox_accuracy, CollisionReportedWithinOneStepAfterFineCrossing) {
     const struct {
         const char* name;
         std::vector<Step> sequence;
@@ -69,7 +69,7 @@ TEST(SpringboxAccuracy, CollisionReportedWithinOneStepAfterFineCrossing) {
     }
 }
 
-TEST(SpringboxAccuracy, FineSolutionMeetsTheCeilingWhereUniformAccelerationDoes) {
+TEST(springbox_accuracy, FineSolutionMeetsTheCeilingWhereUniformAccelerationDoes) {
     // The box alone moves exactly with its commanded acceleration: from rest at 1 m/s^2 its top reaches the
     // ceiling after sqrt(2 d / a). The fine solution must find that moment, so it can judge the program's.
     const Simulation sim = initialize();
