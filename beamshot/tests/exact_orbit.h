@@ -131,7 +131,7 @@ struct Shot {
     bool exact_hit;
     bool traced_hit;
     double difference;       // distance in the screen plane between traced and exact crossing (m)
-    double overshoot_bound;  // how far past the crossing the reported point may lie (m), see below
+    double overshoot_bound;  // how far past the crossing the reported point may lie (m), see compare_shot
     double back_projected;   // the same distance after moving the traced point back to z = 0 along its
                              // velocity: what remains is integration error (m)
 };
