@@ -1,0 +1,99 @@
+// Accuracy of the solver's reported hit point, without aiming error, against the exact crossing of the screen
+// by the Coulomb hyperbola. The full grids are printed by bench/accuracy_table; here a subsample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "charge.h"
+#include "exact_orbit.h"
+
+namespace {
+
+// Integration error allowed on top of the reporting rule's overshoot: 10 um, a hundredth of the 1 mm to
+// which a hit is printed and a fiftieth of the 0.5 mm aiming error, so an error within it can never be told
+// from the aiming noise.
+const double INTEGRATION_TOLERANCE = 1e-5;  // m
+
+// Distance (m) of a screen point from the nearest detector edge line.
+double distance_to_edge(double x, double y) {
+    return std::fmin(std::fabs(std::fabs(x) - 0.2), std::fabs(std::fabs(y) - 0.2));
+}
+
+// The property every shot must have: both methods agree on crossing or not; where both cross, the reported
+// point lies within the overshoot of one step plus the tolerance; and they agree on hit or miss unless the
+// exact crossing lies so close to a detector edge that the overshoot may carry it across.
+void expect_within_reporting_rule(double x, double y, double voltage) {
+    SCOPED_TRACE(testing::Message() << "aim (" << 100 * x << ", " << 100 * y << ") cm, " << voltage << " V");
+    const exact_orbit::Shot shot = exact_orbit::compare_shot(x, y, voltage);
+    const bool traced_crosses = shot.traced.outcome == PATH_CROSSED;
+    ASSERT_EQ(traced_crosses, shot.exact.crosses);
+    if (!traced_crosses) {
+        // Turned back: the solver runs until the electron leaves the 1000 m sphere.
+        EXPECT_EQ(shot.traced.outcome, PATH_ESCAPED);
+        return;
+    }
+    const double allowed = shot.overshoot_bound + INTEGRATION_TOLERANCE;
+    EXPECT_LE(shot.difference, allowed);
+    const double edge = distance_to_edge(static_cast<double>(shot.exact.x), static_cast<double>(shot.exact.y));
+    if (edge > allowed) {
+        EXPECT_EQ(shot.traced_hit, shot.exact_hit);
+    }
+}
+
+TEST(beamshot_accuracy, ExactOrbitRunsThroughItsStartAndCrossesTheScreen) {
+    // The hyperbola built from the start state passes through the start point, and the crossing found lies
+    // on it at z = 0 and at the distance from the charge that the orbit gives.
+    const struct {
+        double x, y, voltage;
+    } cases[] = {{0.0, 0.0, 1000}, {-0.1, 0.15, 50}, {0.2, -0.2, 10}, {r_p.x + 1e-3, r_p.y, 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.voltage);
+        const Vector3d start(c.x, c.y, -10.0), velocity(0, 0, exact_orbit::start_speed(c.voltage));
+        exact_orbit::Orbit orbit;
+        ASSERT_TRUE(exact_orbit::orbit_of(start, velocity, orbit));
+        EXPECT_GT(orbit.e, 1);
+        const exact_orbit::Vec at_start = orbit.at(orbit.theta_start);
+        EXPECT_NEAR(static_cast<double>(at_start.x), c.x, 1e-12);
+        EXPECT_NEAR(static_cast<double>(at_start.y), c.y, 1e-12);
+        EXPECT_NEAR(static_cast<double>(at_start.z), -10.0, 1e-12);
+
+        const exact_orbit::Crossing crossing = exact_orbit::first_crossing(start, velocity);
+        ASSERT_TRUE(crossing.crosses);
+        const exact_orbit::Vec offset = {crossing.x - orbit.charge.x, crossing.y - orbit.charge.y, -orbit.charge.z};
+        const exact_orbit::real cos_theta = exact_orbit::dot(offset, orbit.e1) / exact_orbit::length(offset);
+        EXPECT_NEAR(static_cast<double>(exact_orbit::length(offset) * (orbit.e * cos_theta - 1)),
+                    static_cast<double>(orbit.p), 1e-12 * static_cast<double>(orbit.p));
+    }
+}
+
+TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingOnCoarseGrid) {
+    // Every 5 cm over the aiming range, each decade of voltage: 405 shots.
+    for (double voltage : {1.0, 10.0, 100.0, 1000.0, 10000.0}) {
+        for (int i = -4; i <= 4; ++i) {
+            for (int j = -4; j <= 4; ++j) {
+                expect_within_reporting_rule(0.05 * i, 0.05 * j, voltage);
+            }
+        }
+    }
+}
+
+TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingCloseToTheChargeLine) {
+    // Aims beside the line through the charge parallel to the beam: strong deflections, slanted crossings
+    // with a large sideways speed, and electrons turned back. 0.06 mm at 10 kV holds the largest difference
+    // found for a hit (about 3 mm: scattered through a large angle, it crosses near the detector's edge at a
+    // grazing angle, where the steps are long).
+    const struct {
+        double offset, voltage;
+    } cases[] = {{1e-2, 100},  {3e-3, 100},   {1e-2, 1000},  {3e-3, 1000}, {1e-3, 1000},
+                 {3e-4, 1000}, {1e-3, 10000}, {3e-4, 10000}, {6e-5, 10000}};
+    for (const auto& c : cases) {
+        for (int k = 0; k < 4; ++k) {
+            const double angle = 0.3 + k * std::acos(-1.0) / 2;
+            expect_within_reporting_rule(r_p.x + c.offset * std::cos(angle), r_p.y + c.offset * std::sin(angle),
+                                         c.voltage);
+        }
+    }
+}
+
+}  // namespace
