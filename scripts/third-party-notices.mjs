@@ -4,8 +4,8 @@
 // notice texts it carries in node_modules (so `npm ci` must have run next to the lock file).
 // Fails, naming each offending package, when a licence is not on the allow-list or no licence file is found.
 //
-// Usage: node scripts/third-party-notices.mjs [--lock web/package-lock.json] [--out FILE | --out -]
-// The output goes next to the lock file unless --out says otherwise ("-" is standard output).
+// Usage: node scripts/third-party-notices.mjs [--lock web/package-lock.json] [--out THIRD-PARTY-NOTICES]
+// Paths default to those in the project (the notices at its root); --out - writes to standard output.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,7 +17,10 @@ const RULE = '='.repeat(78);
 
 function parseArguments(argv) {
   const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-  const options = { lock: path.join(root, 'web', 'package-lock.json'), out: null };
+  const options = {
+    lock: path.join(root, 'web', 'package-lock.json'),
+    out: path.join(root, 'THIRD-PARTY-NOTICES'),
+  };
   for (let i = 0; i < argv.length; i += 2) {
     const [flag, value] = [argv[i], argv[i + 1]];
     if ((flag !== '--lock' && flag !== '--out') || value === undefined) {
@@ -25,7 +28,6 @@ function parseArguments(argv) {
     }
     options[flag.slice(2)] = value;
   }
-  options.out ??= path.join(path.dirname(options.lock), 'THIRD-PARTY-NOTICES');
   return options;
 }
 
@@ -96,13 +98,14 @@ function shippedPackages(lockFile, problems) {
   return [...found.values()].sort((a, b) => compareText(a.name, b.name) || compareText(a.version, b.version));
 }
 
-function notices(packages, lockName) {
+function notices(packages) {
   const out = [
     'THIRD-PARTY NOTICES',
     '',
     'The browser edition of bench-experiments serves the npm packages below. Each is listed with its',
     'version, its licence (SPDX identifier) and the licence, copyright and notice texts it comes with.',
-    `This file is generated from ${lockName} by scripts/third-party-notices.mjs; do not edit it by hand.`,
+    'This file is generated from the npm lock file web/package-lock.json by scripts/third-party-notices.mjs;',
+    'do not edit it by hand.',
     '',
     `Packages (${packages.length}):`,
     ...packages.map((p) => `  ${p.name} ${p.version}: ${p.licence}`),
@@ -123,7 +126,7 @@ try {
     for (const problem of problems) console.error(`  ${problem}`);
     process.exit(1);
   }
-  const text = notices(packages, path.basename(options.lock));
+  const text = notices(packages);
   if (options.out === '-') process.stdout.write(text);
   else fs.writeFileSync(options.out, text);
 } catch (error) {

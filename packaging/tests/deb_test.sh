@@ -78,7 +78,8 @@ else
       $1 == first { for (i = 1; i <= NF; i++) if (index($i, name) == 1) print substr($i, length(name) + 1) }' "$copyright"
   }
   [ "$(head -n 1 "$copyright")" = "$format" ] || problem "copyright does not start with '$format'"
-  [ "$(field "$format" Upstream-Name)" = bench-experiments ] || problem "copyright lacks Upstream-Name: bench-experiments"
+  [ "$(field "$format" Upstream-Name)" = bench-experiments ] ||
+    problem "copyright lacks Upstream-Name: bench-experiments"
   [ "$(field 'Files: *' License)" = Expat ] || problem "copyright: Files: * is not under License: Expat"
   holder=$(sed -n 's/^Copyright (c) //p' "$licence")
   [ -n "$holder" ] && [ "$(field 'Files: *' Copyright)" = "$holder" ] ||
@@ -86,14 +87,16 @@ else
   # Every licence a Files paragraph names has a paragraph of its own with the text.
   for name in $(awk 'BEGIN { RS = ""; FS = "\n" } $1 ~ /^Files: / {
       for (i = 2; i <= NF; i++) if ($i ~ /^License: /) print substr($i, 10) }' "$copyright"); do
-    [ "$(awk -v first="License: $name" 'BEGIN { RS = ""; FS = "\n" } $1 == first { print NF }' "$copyright")" -gt 1 ] 2>/dev/null ||
+    lines=$(awk -v first="License: $name" 'BEGIN { RS = ""; FS = "\n" } $1 == first { print NF }' "$copyright")
+    [ "${lines:-0}" -gt 1 ] ||
       problem "copyright names licence $name but has no paragraph with its text"
   done
   awk 'BEGIN { RS = ""; FS = "\n" } $1 == "License: Expat" {
       for (i = 2; i <= NF; i++) print ($i == " ." ? "" : substr($i, 2)) }' "$copyright" >"$work/expat.txt"
   sed -n '/^Permission is hereby granted/,$p' "$licence" >"$work/licence-text.txt"
   [ -s "$work/licence-text.txt" ] && cmp -s "$work/expat.txt" "$work/licence-text.txt" ||
-    problem "copyright's Expat text differs from LICENSE's: $(diff "$work/licence-text.txt" "$work/expat.txt" | head -n 3)"
+    problem "copyright's Expat text differs from LICENSE's:" \
+      "$(diff "$work/licence-text.txt" "$work/expat.txt" | head -n 3)"
   # Line syntax: fields, continuation lines that start with one blank, single blank lines between paragraphs.
   bad=$(awk '/[ \t]$/ || /\t/ || (!/^[A-Za-z][A-Za-z0-9-]*: ./ && !/^ [^ ]/ && $0 != "") ||
       ($0 == "" && (previous == "" || NR == 1)) { print NR ": " $0 } { previous = $0 }' "$copyright")

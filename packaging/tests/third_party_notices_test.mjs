@@ -104,9 +104,12 @@ function fixtureTests() {
   const section = (id) => text.split(`\n${id}\n`)[1].split('\n' + '='.repeat(78))[0];
   assert.equal(section('zeta 2.0.0'), 'Licence: MIT\n\n--- LICENSE ---\n\nMIT License\n\n' +
     'Copyright (c) 2024 Zeta People\n\nPermission is hereby granted.\n');
-  assert.ok(section('@scope/alpha 1.2.3').includes('--- NOTICE ---\n\nAlpha\nCopyright 2023 The Alpha Authors'));
-  assert.ok(section('beta 0.1.0').includes('--- COPYING ---\n\nBSD 2-Clause License\nCopyright (c) 2001 Old Beta'));
-  assert.ok(section('beta 0.9.0').includes('--- LICENCE.md ---\n\nISC License\n\nCopyright (c) Beta Folk'));
+  const expectedTexts = [
+    ['@scope/alpha 1.2.3', '--- NOTICE ---\n\nAlpha\nCopyright 2023 The Alpha Authors'],
+    ['beta 0.1.0', '--- COPYING ---\n\nBSD 2-Clause License\nCopyright (c) 2001 Old Beta'],
+    ['beta 0.9.0', '--- LICENCE.md ---\n\nISC License\n\nCopyright (c) Beta Folk'],
+  ];
+  for (const [id, part] of expectedTexts) assert.ok(section(id).includes(part), `${id}: no '${part}'`);
   assert.ok(section('other 3.0.0').includes('--- LICENSE-GPL ---') &&
     section('other 3.0.0').includes('--- LICENSE-MIT ---'), 'both texts of a dual licence belong there');
 
@@ -116,29 +119,41 @@ function fixtureTests() {
   result = run(['--lock', lock2, '--out', '-']);
   assert.equal(result.status, 0, result.stderr);
   assert.equal(result.stdout, text, 'output depends on the order of the lock file');
-  // Without --out the file is written next to the lock file.
-  assert.equal(run(['--lock', lock2]).status, 0);
-  assert.equal(fs.readFileSync(path.join(work, 'good-reversed', 'THIRD-PARTY-NOTICES'), 'utf8'), text);
 
   // Each of these must be refused, naming the package, and write nothing.
   const refusals = [
-    ['shipped GPL package', { 'node_modules/gpl-lib': { version: '1.0.0', license: 'GPL-3.0-only' } },
-      { 'node_modules/gpl-lib/LICENSE': GPL_TEXT }, 'gpl-lib@1.0.0: licence "GPL-3.0-only" is not on the allow-list'],
-    ['GPL only in package.json', { 'node_modules/gpl-lib': { version: '1.0.0' } },
+    ['shipped GPL package',
+      { 'node_modules/gpl-lib': { version: '1.0.0', license: 'GPL-3.0-only' } },
+      { 'node_modules/gpl-lib/LICENSE': GPL_TEXT },
+      'gpl-lib@1.0.0: licence "GPL-3.0-only" is not on the allow-list'],
+    ['GPL only in package.json',
+      { 'node_modules/gpl-lib': { version: '1.0.0' } },
       { 'node_modules/gpl-lib/package.json': '{"license":"GPL-2.0"}', 'node_modules/gpl-lib/LICENSE': GPL_TEXT },
       'gpl-lib@1.0.0: licence "GPL-2.0"'],
-    ['GPL nested under a shipped package', { 'node_modules/zeta/node_modules/gpl-lib': { version: '1.0.0', license: 'AGPL-3.0' } },
-      { 'node_modules/zeta/node_modules/gpl-lib/LICENSE': GPL_TEXT }, 'gpl-lib@1.0.0: licence "AGPL-3.0"'],
-    ['both licences required, one not allowed', { 'node_modules/mixed': { version: '1.0.0', license: '(MIT AND GPL-3.0)' } },
-      { 'node_modules/mixed/LICENSE': MIT_TEXT }, 'mixed@1.0.0: licence "(MIT AND GPL-3.0)"'],
-    ['no licence named anywhere', { 'node_modules/bare': { version: '1.0.0' } },
-      { 'node_modules/bare/package.json': '{}', 'node_modules/bare/LICENSE': MIT_TEXT }, 'bare@1.0.0: no licence'],
-    ['no licence file', { 'node_modules/textless': { version: '1.0.0', license: 'MIT' } },
-      { 'node_modules/textless/README.md': 'MIT' }, 'textless@1.0.0: no LICENSE, LICENCE or COPYING file'],
-    ['only a NOTICE file', { 'node_modules/noticed': { version: '1.0.0', license: 'Apache-2.0' } },
-      { 'node_modules/noticed/NOTICE': 'Noticed' }, 'noticed@1.0.0: no LICENSE'],
-    ['not installed', { 'node_modules/absent': { version: '1.0.0', license: 'MIT' } }, {},
-      'absent@1.0.0: no LICENSE, LICENCE or COPYING file in node_modules/absent (is it installed? run npm ci'],
+    ['GPL nested under a shipped package',
+      { 'node_modules/zeta/node_modules/gpl-lib': { version: '1.0.0', license: 'AGPL-3.0' } },
+      { 'node_modules/zeta/node_modules/gpl-lib/LICENSE': GPL_TEXT },
+      'gpl-lib@1.0.0: licence "AGPL-3.0"'],
+    ['both licences required, one not allowed',
+      { 'node_modules/mixed': { version: '1.0.0', license: '(MIT AND GPL-3.0)' } },
+      { 'node_modules/mixed/LICENSE': MIT_TEXT },
+      'mixed@1.0.0: licence "(MIT AND GPL-3.0)"'],
+    ['no licence named anywhere',
+      { 'node_modules/bare': { version: '1.0.0' } },
+      { 'node_modules/bare/package.json': '{}', 'node_modules/bare/LICENSE': MIT_TEXT },
+      'bare@1.0.0: no licence'],
+    ['no licence file',
+      { 'node_modules/textless': { version: '1.0.0', license: 'MIT' } },
+      { 'node_modules/textless/README.md': 'MIT' },
+      'textless@1.0.0: no LICENSE, LICENCE or COPYING file'],
+    ['only a NOTICE file',
+      { 'node_modules/noticed': { version: '1.0.0', license: 'Apache-2.0' } },
+      { 'node_modules/noticed/NOTICE': 'Noticed' },
+      'noticed@1.0.0: no LICENSE'],
+    ['not installed',
+      { 'node_modules/absent': { version: '1.0.0', license: 'MIT' } },
+      {},
+      'absent@1.0.0: no LICENSE, LICENCE or COPYING file in node_modules/absent (is it installed?'],
   ];
   for (const [name, packages, files, message] of refusals) {
     const badLock = makeFixture('bad', { ...goodPackages, ...packages }, { ...goodFiles, ...files });
@@ -166,7 +181,8 @@ function realTest() {
   const fresh = path.join(work, 'THIRD-PARTY-NOTICES');
   const result = run(['--lock', realLock, '--out', fresh]);
   assert.equal(result.status, 0, `the shipped packages cannot all be listed:\n${result.stderr}`);
-  const regenerate = `regenerate it: node scripts/third-party-notices.mjs --lock ${realLock}`;
+  const regenerate = 'regenerate it: node scripts/third-party-notices.mjs ' +
+    `--lock ${realLock} --out ${realNotices}`;
   assert.ok(fs.existsSync(realNotices), `${realNotices} does not exist; ${regenerate}`);
   const committed = fs.readFileSync(realNotices, 'utf8');
   checkListed(realLock, committed);
