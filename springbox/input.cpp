@@ -10,13 +10,24 @@
 
 #include "output.h"
 
+double error(double sigma, std::mt19937& engine) {
+    // A normal distribution needs a positive deviation. For zero noise one value is still drawn, from the
+    // unit distribution, so the engine advances exactly as for any other deviation.
+    if (sigma == 0.0) {
+        std::normal_distribution<double> unit(0.0, 1.0);
+        unit(engine);
+        return 0.0;
+    }
+    std::normal_distribution<double> distribution(0.0, sigma);
+    return distribution(engine);
+}
+
 double error(double sigma) {
     // Seeded once, on the first call, from the low 32 bits of the wall-clock microseconds.
     static std::mt19937 generator(static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count()));
-    std::normal_distribution<double> distribution(0.0, sigma);
-    return distribution(generator);
+    return error(sigma, generator);
 }
 
 const std::vector<std::string> INPUT_LINE_STATUS_MESSAGES = {

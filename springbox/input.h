@@ -1,6 +1,7 @@
 #ifndef SPRINGBOX_INPUT_H
 #define SPRINGBOX_INPUT_H
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 
 // One Gaussian noise value of mean 0 and standard deviation sigma, from the process-wide generator.
 double error(double sigma);
+// The same, drawn with the given engine; a zero sigma gives exactly 0.0 and still consumes one draw's output.
+double error(double sigma, std::mt19937& engine);
 
 // Outcome of one command line; also the index of its message.
 enum InputLineStatus {

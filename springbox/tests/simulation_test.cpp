@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <type_traits>
 
@@ -80,6 +82,22 @@ TEST(Mass, StartsAtRestAndUpdateKeepsMassAndDamping) {
 TEST(Error, ZeroDeviationGivesExactlyZero) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(error(0.0), 0.0);
+    }
+}
+
+// Zero noise takes from the engine exactly what real noise takes: after error(0.0) on one engine and
+// error(0.005) on another seeded alike, both are in the same state, so every later draw is unchanged. The
+// number of engine values one draw takes varies with the values (pairs are rejected), hence many seeds.
+TEST(Error, ZeroDeviationAdvancesTheEngineAsAnyOtherDoes) {
+    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 zero(seed);
+        std::mt19937 noisy(seed);
+        EXPECT_EQ(error(0.0, zero), 0.0);
+        EXPECT_NE(zero, std::mt19937(seed)) << "no engine output taken";
+        error(0.005, noisy);
+        ASSERT_TRUE(zero == noisy);
+        EXPECT_EQ(error(0.005, zero), error(0.005, noisy));
     }
 }
 
