@@ -29,12 +29,18 @@ struct Outcome {
     std::string err;
 };
 
+// The directory for scratch files: $TMPDIR when it is set, otherwise /tmp.
+inline std::string temp_dir() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+}
+
 // Runs the built beamshot with input as its standard input (through a file, so the program sees a real end
-// of input) and a time limit, so a hang fails instead of blocking.
+// of input) and a time limit, so a hang fails instead of blocking. Its scratch files are removed afterwards.
 inline Outcome run_beamshot(const std::string& input) {
-    char templ[] = "/tmp/beamshot_input_XXXXXX";
-    const int fd = mkstemp(templ);
-    EXPECT_NE(fd, -1);
+    std::string templ = temp_dir() + "/beamshot_input_XXXXXX";
+    const int fd = mkstemp(templ.data());
+    EXPECT_NE(fd, -1) << templ;
     close(fd);
     const std::string base = templ;
     std::ofstream(base, std::ios::binary) << input;

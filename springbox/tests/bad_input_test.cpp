@@ -49,7 +49,7 @@ TEST_P(BadDialogueInput, ShowsExactlyThis) {
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.out, c.expected);
     EXPECT_EQ(s.err, "");
-    EXPECT_TRUE(fs::is_empty(s.dir)) << "no results file without a run";
+    EXPECT_TRUE(fs::is_empty(s.dir.path())) << "no results file without a run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,14 +115,14 @@ TEST_P(BadRunInput, RunsAndShowsTheSummary) {
 
     if (c.file != nullptr) {
         EXPECT_EQ(s.err, "");
-        const ResultsFile file = split_results(read_file(s.dir / c.file));
+        const ResultsFile file = split_results(read_file(s.dir.path() / c.file));
         ASSERT_TRUE(file.well_formed);
         EXPECT_EQ(file.rows.size(), 11u);
         EXPECT_EQ(file.ending, "\n" + OK_SENTENCE);
     } else {
         // A warning on the error stream names the reason; no file appears under any name.
         EXPECT_NE(s.err.find(c.reason), std::string::npos) << s.err;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s.dir)) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s.dir.path())) {
             EXPECT_TRUE(entry.is_directory()) << "unexpected file " << entry.path();
         }
     }

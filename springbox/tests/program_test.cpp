@@ -61,7 +61,7 @@ TEST(Program, TypicalRequest) {
     // Summary, then a new dialogue, which ends at the end of input.
     EXPECT_EQ(run.live.after, summary(OK_SENTENCE) + HELP);
 
-    const ResultsFile file = split_results(read_file(s.dir / "run.txt"));
+    const ResultsFile file = split_results(read_file(s.dir.path() / "run.txt"));
     ASSERT_TRUE(file.well_formed);
     EXPECT_EQ(file.header, BANNER + "\n\nExperiment sequence:\n"
                                     "  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n" +
@@ -77,7 +77,7 @@ TEST(Program, QuitFirstWritesNoFile) {
     const Session s = run_program("quit\n");
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.out, BANNER + "\n\n" + HELP + "\n");
-    EXPECT_TRUE(fs::is_empty(s.dir));
+    EXPECT_TRUE(fs::is_empty(s.dir.path()));
 }
 
 TEST(Program, ExperimentsInARowEachGetAFileAndASummary) {
@@ -95,14 +95,14 @@ TEST(Program, ExperimentsInARowEachGetAFileAndASummary) {
         position = s.out.find(COLUMN_HEADER, position) + COLUMN_HEADER.size();
     }
 
-    const ResultsFile a = split_results(read_file(s.dir / "a.txt"));
+    const ResultsFile a = split_results(read_file(s.dir.path() / "a.txt"));
     EXPECT_EQ(a.header, BANNER + "\n\nExperiment sequence:\n"
                                  "  Accelerate the box with a = +0.00 m/s^2 for 0.10 seconds.\n\n" +
                             COLUMN_HEADER + "\n");
     EXPECT_EQ(row_times(a.rows), times(0, 100, 10));
     EXPECT_EQ(a.ending, "\n" + OK_SENTENCE);
 
-    const ResultsFile b = split_results(read_file(s.dir / "b.txt"));
+    const ResultsFile b = split_results(read_file(s.dir.path() / "b.txt"));
     EXPECT_EQ(b.header, BANNER + "\n\nExperiment sequence:\n"
                                  "  Accelerate the box with a = -1.00 m/s^2 for 0.20 seconds.\n\n" +
                             COLUMN_HEADER + "\n");
@@ -117,7 +117,7 @@ TEST(Program, CollisionIsSummarisedAndANewDialogueFollows) {
     ASSERT_TRUE(run.live.well_formed);
     EXPECT_EQ(run.live.after, summary(COLLISION_SENTENCE) + HELP);
 
-    const ResultsFile file = split_results(read_file(s.dir / "crash.txt"));
+    const ResultsFile file = split_results(read_file(s.dir.path() / "crash.txt"));
     ASSERT_TRUE(file.well_formed);
     EXPECT_LT(file.rows.size(), 100u);
     EXPECT_EQ(file.ending, "\n" + COLLISION_SENTENCE);

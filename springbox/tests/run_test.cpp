@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -23,16 +25,18 @@ struct RunOutput {
     std::string terminal;
 };
 
-// Runs the sequence on a fresh apparatus with standard output captured.
-RunOutput run(const std::vector<SequenceAction>& sequence, const std::string& name) {
-    const std::string path = testing::TempDir() + "springbox_run_" + name + ".txt";
+// Runs the sequence on a fresh apparatus with standard output captured. The run is not paced to real time:
+// what it writes is the same, only sooner (the pacing has a test of its own below).
+RunOutput run(const std::vector<SequenceAction>& sequence) {
+    const ScratchDir dir("springbox_run");
+    const std::filesystem::path path = dir.path() / "results.txt";
     Simulation sim = initialize();
     std::ostringstream terminal;
     std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
     SimulationStatus status;
     {
         std::ofstream file(path);
-        status = simulate_sequence(sequence, sim, 1e-4, file);
+        status = simulate_sequence(sequence, sim, 1e-4, file, false);
     }
     std::cout.rdbuf(saved);
     return {status, read_file(path), terminal.str()};
@@ -65,7 +69,7 @@ class RunTable : public testing::TestWithParam<RunCase> {};
 
 TEST_P(RunTable, WritesTheRowsDueAndTheClosingSentence) {
     const RunCase& c = GetParam();
-    const RunOutput out = run(c.sequence, c.name);
+    const RunOutput out = run(c.sequence);
     EXPECT_EQ(out.status, STATUS_OK);
 
     const ResultsFile file = split_results(out.file);
@@ -121,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST(Run, AccelerationOfTheStepThatBeginsAtABoundary) {
-    const RunOutput out = run({accelerate(1000, 1), accelerate(1000, -1)}, "boundary");
+    const RunOutput out = run({accelerate(1000, 1), accelerate(1000, -1)});
     const ResultsFile file = split_results(out.file);
     ASSERT_EQ(file.rows.size(), 201u);
     EXPECT_EQ(file.rows[99].acceleration, "+1.00");
@@ -131,7 +135,7 @@ TEST(Run, AccelerationOfTheStepThatBeginsAtABoundary) {
 }
 
 TEST(Run, ForceAtRestIsTheWeightOfTheRig) {
-    const RunOutput out = run({accelerate(200, 0)}, "rest");
+    const RunOutput out = run({accelerate(200, 0)});
     const ResultsFile file = split_results(out.file);
     ASSERT_EQ(file.rows.size(), 21u);
     for (const Row& row : file.rows) {
@@ -155,7 +159,7 @@ TEST(Run, ACollisionEndsTheRunInItsMillisecond) {
     ASSERT_EQ(expected, MASS2_HIT_BOX);
     ASSERT_LT(collision_ms, 300);
 
-    const RunOutput out = run({accelerate(1000, -10)}, "collision");
+    const RunOutput out = run({accelerate(1000, -10)});
     EXPECT_EQ(out.status, MASS2_HIT_BOX);
     const ResultsFile file = split_results(out.file);
     ASSERT_TRUE(file.well_formed);
@@ -182,10 +186,8 @@ TEST(Run, NoLiveRowBeforeItsTimeHasPassed) {
     TimedBuffer terminal;
     std::streambuf* saved = std::cout.rdbuf(&terminal);
     const auto start = std::chrono::steady_clock::now();
-    {
-        std::ofstream file(testing::TempDir() + "springbox_run_pacing.txt");
-        simulate_sequence({accelerate(400, 0.5)}, sim, 1e-4, file);
-    }
+    std::ofstream file;  // not opened: the rows go nowhere, only the live rows are looked at
+    simulate_sequence({accelerate(400, 0.5)}, sim, 1e-4, file);
     std::cout.rdbuf(saved);
 
     // Each live row is flushed as it is written; the row for time t may not appear before t ms. The row at

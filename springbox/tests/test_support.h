@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "sequence_action.h"
@@ -193,26 +196,59 @@ inline LiveRows split_live_rows(const std::string& text) {
     return live;
 }
 
+// The directory for scratch files: $TMPDIR when it is set, otherwise /tmp.
+inline std::filesystem::path temp_dir() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+}
+
+// A new empty directory in temp_dir(), removed with everything in it when the object goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& prefix) {
+        std::string templ = (temp_dir() / (prefix + "_XXXXXX")).string();
+        if (mkdtemp(templ.data()) == nullptr) {
+            throw std::system_error(errno, std::generic_category(), "mkdtemp " + templ);
+        }
+        path_ = templ;
+    }
+    ScratchDir(ScratchDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ScratchDir& operator=(ScratchDir&&) = delete;
+    ~ScratchDir() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 #ifdef SPRINGBOX_PATH
 struct Session {
     int status;
     std::string out;
     std::string err;
-    std::filesystem::path dir;
+    ScratchDir dir;  // where the program ran, with the files it left; removed with the session
 };
 
 // Runs the built springbox in a new empty directory, after the shell commands in setup, with input as its
 // standard input; a time limit makes a hang fail instead of blocking.
 inline Session run_program(const std::string& input, const std::string& setup = "") {
     namespace fs = std::filesystem;
-    std::string templ = testing::TempDir() + "springbox_program_XXXXXX";
-    const fs::path dir = mkdtemp(templ.data());
-    const fs::path in = dir.string() + ".in", out = dir.string() + ".out", err = dir.string() + ".err";
+    ScratchDir dir("springbox_program");
+    const std::string base = dir.path().string();
+    const fs::path in = base + ".in", out = base + ".out", err = base + ".err";
     std::ofstream(in, std::ios::binary) << input;
-    const std::string command = "cd '" + dir.string() + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH "' < '" +
+    const std::string command = "cd '" + base + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH "' < '" +
                                 in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
     const int raw = std::system(command.c_str());
-    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), dir};
+    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), std::move(dir)};
     fs::remove(in);
     fs::remove(out);
     fs::remove(err);
