@@ -3,7 +3,12 @@
 # under groff with every warning on (-ww; plain -wall leaves out undefined macros) and, where man-db is
 # present, under man --warnings.
 # Usage: man_pages_test.sh PAGE.1...
+# Exits with 77 (skipped) when groff is not installed.
 set -u
+if ! command -v groff >/dev/null 2>&1; then
+  echo "SKIP: groff is not installed (apt-get install groff-base)"
+  exit 77
+fi
 failed=0
 for page in "$@"; do
   problems=""

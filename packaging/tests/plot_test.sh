@@ -3,6 +3,7 @@
 #   plot_test.sh real-run  PLOT WORKDIR SPRINGBOX   plot the results file of a short real run
 #   plot_test.sh collision PLOT WORKDIR RESULTS     plot a results file of a run that ended in a collision
 #   plot_test.sh refuses   PLOT WORKDIR RESULTS     files that are not results files are refused
+# The first two draw images and exit with 77 (skipped) when gnuplot is not installed; refusals need no gnuplot.
 set -u
 mode=$1
 plot=$2
@@ -29,6 +30,15 @@ expect_png() {
   size=$(png_size "$1") || fail "$1 is not a PNG file"
   [ "$size" = "${width}x$height" ] || fail "$1 is $size, not ${width}x$height"
 }
+
+case $mode in
+real-run | collision)
+  if ! command -v gnuplot >/dev/null 2>&1; then
+    echo "SKIP: gnuplot is not installed (apt-get install gnuplot-nox)"
+    exit 77
+  fi
+  ;;
+esac
 
 rm -rf "$work"
 mkdir -p "$work"
