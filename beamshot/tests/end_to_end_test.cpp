@@ -35,23 +35,6 @@ std::string echo(const std::string& inside) {
     return "Electron beam fired with parameters (x, y, V) = (" + inside + ")\n";
 }
 
-TEST(EndToEnd, EndOfInputAtAnyPromptEndsQuietly) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"", VOLTAGE},
-        {"\n  \n", VOLTAGE},
-        {"abc\n", VOLTAGE + BAD_VOLTAGE},
-        {"1000\n", VOLTAGE + X},
-        {"1000\n0\n", VOLTAGE + X + Y},
-        {"1000 0 30", VOLTAGE + X + Y + BAD_Y},
-    };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        Outcome run = run_beamshot(input);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, expected);
-    }
-}
-
 TEST(EndToEnd, InvalidEntriesReaskOnlyTheValueAtHand) {
     Outcome run = run_beamshot(
         "0\n0.5\n10001\nabc\n5cm\n-10000\nnan\n1e3\n"

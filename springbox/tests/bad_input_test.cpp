@@ -1,17 +1,19 @@
 // springbox fed what a person should not type: binary bytes and NULs, huge lines, files with CRLF line
-// ends, blank lines, input that ends at each prompt, and results-file names the file system refuses. The
-// program runs under `timeout`, so a hang fails; every case ends with exit status 0 and shows exactly the
-// text its comment states.
+// ends, blank lines, input that ends at each prompt, and results files the file system refuses or cannot
+// fill. The program runs under `timeout`, so a hang fails; every case ends with exit status 0 and shows
+// exactly the text its comment states.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -87,8 +89,8 @@ struct RunCase {
     const char* name;
     const char* setup;   // shell commands run in the empty directory first
     std::string input;
-    const char* file;    // the results file that must hold the run, or nullptr
-    const char* reason;  // the system's reason the warning must give when no file can be written, or nullptr
+    std::string file;    // the results file the run is to write
+    const char* reason;  // nullptr when the file is written, else the system's reason that the warning gives
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -109,21 +111,27 @@ TEST_P(BadRunInput, RunsAndShowsTheSummary) {
     EXPECT_EQ(s.out.substr(0, run_start), START + QUIT + NAME_PROMPT + BEGIN_FRAMED);
     const LiveRows live = split_live_rows(s.out.substr(run_start));
     ASSERT_TRUE(live.well_formed);
-    ASSERT_EQ(live.rows.size(), 3u);
-    EXPECT_EQ(live.rows.back().time, "0.10");
+    std::vector<std::string> live_times;
+    for (const Row& row : live.rows) {
+        live_times.push_back(row.time);
+    }
+    EXPECT_EQ(live_times, times(0, 100, 50));
     EXPECT_EQ(live.after, "\n\n" + OK_SENTENCE + "\n\n\n" + STARS + "\n\n" + HELP);
 
-    if (c.file != nullptr) {
+    if (c.reason == nullptr) {
         EXPECT_EQ(s.err, "");
         const ResultsFile file = split_results(read_file(s.dir.path() / c.file));
         ASSERT_TRUE(file.well_formed);
         EXPECT_EQ(file.rows.size(), 11u);
         EXPECT_EQ(file.ending, "\n" + OK_SENTENCE);
     } else {
-        // A warning on the error stream names the reason; no file appears under any name.
+        // One warning line on the error stream names the file and the reason; no results file appears
+        // under any name.
+        EXPECT_NE(s.err.find("\"" + c.file + "\""), std::string::npos) << s.err;
         EXPECT_NE(s.err.find(c.reason), std::string::npos) << s.err;
+        EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << "one warning: " << s.err;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s.dir.path())) {
-            EXPECT_TRUE(entry.is_directory()) << "unexpected file " << entry.path();
+            EXPECT_FALSE(entry.is_regular_file()) << "unexpected file " << entry.path();
         }
     }
 }
@@ -134,12 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         // End of input at the file-name prompt: the name is empty, so the run goes to results.txt.
         RunCase{"end_of_input_at_the_name_prompt", "", "0.1 0 begin\n", "results.txt", nullptr},
         // A name of 300 letters is longer than a file name may be.
-        RunCase{"name_over_255_bytes", "", "0.1 0 begin\n" + std::string(300, 'a') + "\n", nullptr,
-                "File name too long"},
+        RunCase{"name_over_255_bytes", "", "0.1 0 begin\n" + std::string(300, 'a') + "\n",
+                std::string(300, 'a') + ".txt", "File name too long"},
         // The name of an existing directory.
-        RunCase{"name_of_a_directory", "mkdir d.txt && ", "0.1 0 begin\nd\n", nullptr, "Is a directory"},
+        RunCase{"name_of_a_directory", "mkdir d.txt && ", "0.1 0 begin\nd\n", "d.txt", "Is a directory"},
+        // A directory that does not exist.
+        RunCase{"missing_directory", "", "0.1 0 begin\nnodir/x\n", "nodir/x.txt", "No such file or directory"},
+        // A file that opens but takes no data: the writes fail.
+        RunCase{"full_disk", "ln -s /dev/full full.txt && ", "0.1 0 begin\nfull\n", "full.txt",
+                "No space left on device"},
         // A NUL byte cannot be passed to the file system; the name must not be cut short at it either.
-        RunCase{"name_with_a_nul_byte", "", "0.1 0 begin\nrun\0x\n"s, nullptr, "Invalid argument"}),
+        RunCase{"name_with_a_nul_byte", "", "0.1 0 begin\nrun\0x\n"s, "run\0x.txt"s, "Invalid argument"}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

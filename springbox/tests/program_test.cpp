@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,36 +121,5 @@ TEST(Program, CollisionIsSummarisedAndANewDialogueFollows) {
     EXPECT_LT(file.rows.size(), 100u);
     EXPECT_EQ(file.ending, "\n" + COLLISION_SENTENCE);
 }
-
-struct BadFileCase {
-    const char* name;
-    const char* setup;  // shell commands run in the empty directory first
-    const char* input;
-    const char* file;    // the name the warning must give
-    const char* reason;  // the system's reason it must give
-};
-
-class BadResultsFile : public testing::TestWithParam<BadFileCase> {};
-
-TEST_P(BadResultsFile, RunGoesOnAndAWarningNamesTheFileAndTheReason) {
-    const BadFileCase& c = GetParam();
-    const Session s = run_program(c.input, c.setup);
-    EXPECT_EQ(s.status, 0);
-    const RunOnTerminal run = cut_run(s.out);
-    ASSERT_TRUE(run.live.well_formed);
-    EXPECT_EQ(row_times(run.live.rows), times(0, 100, 50));
-    EXPECT_EQ(run.live.after, summary(OK_SENTENCE) + HELP);
-    EXPECT_NE(s.err.find(std::string("\"") + c.file + "\""), std::string::npos) << s.err;
-    EXPECT_NE(s.err.find(c.reason), std::string::npos) << s.err;
-    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << "one warning: " << s.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Warnings, BadResultsFile,
-    testing::Values(BadFileCase{"missing_directory", "", "0.1 0\nbegin\nnodir/x\n", "nodir/x.txt",
-                                "No such file or directory"},
-                    BadFileCase{"full_disk", "ln -s /dev/full full.txt && ", "0.1 0\nbegin\nfull\n", "full.txt",
-                                "No space left on device"}),
-    [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
