@@ -1,13 +1,19 @@
 // The built springbox program as a user runs it: standard input in, terminal text and results files out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -120,6 +126,55 @@ TEST(Program, CollisionIsSummarisedAndANewDialogueFollows) {
     ASSERT_TRUE(file.well_formed);
     EXPECT_LT(file.rows.size(), 100u);
     EXPECT_EQ(file.ending, "\n" + COLLISION_SENTENCE);
+}
+
+// Ctrl-C at a random moment of a run: the program ends at once, and its results file holds the complete
+// header and every row written so far, consecutive and whole, with nothing after the last row's line end.
+TEST(Program, InterruptedRunKeepsEveryRowWhole) {
+    const ScratchDir dir("springbox_interrupt");
+    const std::string in = (dir.path() / "input").string();
+    const std::string out = (dir.path() / "terminal").string();
+    std::ofstream(in) << "1 0.5\nbegin\nrun\n";
+
+    // Everything the child needs is prepared before the fork; after it, only system calls.
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        const int input = open(in.c_str(), O_RDONLY);
+        const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input == -1 || output == -1 || chdir(dir.path().c_str()) != 0 || dup2(input, 0) == -1 ||
+            dup2(output, 1) == -1) {
+            _exit(127);
+        }
+        execl(SPRINGBOX_PATH, SPRINGBOX_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The run has begun when the terminal shows the column header; its first row went to the file before.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (read_file(out).find(COLUMN_HEADER) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Then a random moment of the 1 s run: the run is paced to real time, so it is still going.
+    std::random_device entropy;
+    const int delay_ms = std::uniform_int_distribution<int>(0, 900)(entropy);
+    RecordProperty("delay_ms", delay_ms);
+    SCOPED_TRACE("interrupted " + std::to_string(delay_ms) + " ms into the run");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT) << "status " << raw;
+
+    const std::string text = read_file(dir.path() / "run.txt");
+    const ResultsFile file = split_results(text);
+    ASSERT_TRUE(file.well_formed) << text;
+    EXPECT_EQ(file.header, BANNER + "\n\nExperiment sequence:\n"
+                                    "  Accelerate the box with a = +0.50 m/s^2 for 1.00 seconds.\n\n" +
+                               COLUMN_HEADER + "\n");
+    ASSERT_FALSE(file.rows.empty());
+    EXPECT_EQ(row_times(file.rows), times(0, std::lround(std::stod(file.rows.back().time) * 1000), 10));
+    EXPECT_EQ(file.ending, "") << "after the last whole row";
 }
 
 }  // namespace
