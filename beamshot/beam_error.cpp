@@ -5,6 +5,10 @@
 #include <random>
 
 Vector3d error_in_beam(Vector3d beam, double sigma) {
+    // A normal distribution needs a positive deviation; without noise the point only loses its z.
+    if (sigma == 0.0) {
+        return Vector3d(beam.x, beam.y, 0);
+    }
     // A fresh engine per shot, seeded from the wall clock in microseconds.
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
