@@ -134,7 +134,7 @@ TEST(Program, InterruptedRunKeepsEveryRowWhole) {
     const ScratchDir dir("springbox_interrupt");
     const std::string in = (dir.path() / "input").string();
     const std::string out = (dir.path() / "terminal").string();
-    std::ofstream(in) << "1 0.5\nbegin\nrun\n";
+    std::ofstream(in) << "1.5 0.5\nbegin\nrun\n";
 
     // Everything the child needs is prepared before the fork; after it, only system calls.
     const pid_t pid = fork();
@@ -155,7 +155,7 @@ TEST(Program, InterruptedRunKeepsEveryRowWhole) {
     while (read_file(out).find(COLUMN_HEADER) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Then a random moment of the 1 s run: the run is paced to real time, so it is still going.
+    // Then a random moment in the first 0.9 s of the 1.5 s run: paced to real time, the run is still going.
     std::random_device entropy;
     const int delay_ms = std::uniform_int_distribution<int>(0, 900)(entropy);
     RecordProperty("delay_ms", delay_ms);
@@ -170,7 +170,7 @@ TEST(Program, InterruptedRunKeepsEveryRowWhole) {
     const ResultsFile file = split_results(text);
     ASSERT_TRUE(file.well_formed) << text;
     EXPECT_EQ(file.header, BANNER + "\n\nExperiment sequence:\n"
-                                    "  Accelerate the box with a = +0.50 m/s^2 for 1.00 seconds.\n\n" +
+                                    "  Accelerate the box with a = +0.50 m/s^2 for 1.50 seconds.\n\n" +
                                COLUMN_HEADER + "\n");
     ASSERT_FALSE(file.rows.empty());
     EXPECT_EQ(row_times(file.rows), times(0, std::lround(std::stod(file.rows.back().time) * 1000), 10));
