@@ -103,7 +103,9 @@ else
   [ -z "$bad" ] || problem "copyright lines out of format: $bad"
   # Lintian's checks of a binary package's copyright file, where lintian is installed.
   if command -v lintian >/dev/null; then
-    tags=$(lintian --no-cfg -C debian/copyright "$deb" 2>/dev/null | grep '^[EW]:')
+    # Lintian leaves a scratch file behind in its TMPDIR: give it one inside the work directory.
+    mkdir -p "$work/tmp"
+    tags=$(TMPDIR=$work/tmp lintian --no-cfg -C debian/copyright "$deb" 2>/dev/null | grep '^[EW]:')
     [ -z "$tags" ] || problem "lintian: $tags"
   else
     echo "note: lintian is not installed; its copyright checks are left out"
