@@ -93,12 +93,12 @@ for R in [(0.1, -0.2, 0.3), (1e-3, 2.5e-4, -7e-3), (-3.7, 0.05, 12.25), (2e-5, -
     a = acc(R)
     rough = exact_acc(R)
     assert all(ulps(x, y) < 8 for x, y in zip(a, rough)), (a, rough)
-    print("{{%s}, {%s}}," % (hexs(R), hexs(a)))
+    print("{{%s}, {%s}},  // R = %r" % (hexs(R), hexs(a), R))
 
 print("// one solver step")
 for R, V in [((0.013, -0.0021, -0.4), (150.0, -20.0, 1.8e7)), ((-2e-4, 1e-4, 3e-4), (0.0, 3e3, 2.1e6))]:
     R2, V2 = step(list(R), list(V))
-    print("{{%s}, {%s}, {%s}, {%s}}," % (hexs(R), hexs(V), hexs(R2), hexs(V2)))
+    print("{{%s}, {%s}, {%s}, {%s}},  // R = %r, V = %r" % (hexs(R), hexs(V), hexs(R2), hexs(V2), R, V))
 
 print("// shots")
 SHOTS = [
