@@ -96,7 +96,11 @@ for R in [(0.1, -0.2, 0.3), (1e-3, 2.5e-4, -7e-3), (-3.7, 0.05, 12.25), (2e-5, -
     print("{{%s}, {%s}},  // R = %r" % (hexs(R), hexs(a), R))
 
 print("// one solver step")
-for R, V in [((0.013, -0.0021, -0.4), (150.0, -20.0, 1.8e7)), ((-2e-4, 1e-4, 3e-4), (0.0, 3e3, 2.1e6))]:
+# The last case is one of the rare states in which the rounding of (Abar*h)*h itself reaches the new position
+# (found by a search over random states): Abar*(h*h) would give another z.
+STEPS = [((0.013, -0.0021, -0.4), (150.0, -20.0, 1.8e7)), ((-2e-4, 1e-4, 3e-4), (0.0, 3e3, 2.1e6)),
+         ((917.1, -702.3000000000001, -58.0), (-995000.0, 632000.0, -0.698))]
+for R, V in STEPS:
     R2, V2 = step(list(R), list(V))
     print("{{%s}, {%s}, {%s}, {%s}},  // R = %r, V = %r" % (hexs(R), hexs(V), hexs(R2), hexs(V2), R, V))
 
