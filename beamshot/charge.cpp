@@ -23,9 +23,11 @@ struct Lanes {
     double z;
 };
 
-inline Lanes to_lanes(const Vector3d& v) { return {_mm_loadu_pd(&v.x), v.z}; }
+using Vec = Lanes;
 
-inline Vector3d to_vector(const Lanes& v) {
+inline Vec to_vec(const Vector3d& v) { return {_mm_loadu_pd(&v.x), v.z}; }
+
+inline Vector3d from_vec(const Vec& v) {
     Vector3d result;
     _mm_storeu_pd(&result.x, v.xy);
     result.z = v.z;
@@ -48,13 +50,11 @@ inline double square(const Lanes& a) {
     return xy + a.z * a.z;
 }
 
-using Vec = Lanes;
-inline Vec to_vec(const Vector3d& v) { return to_lanes(v); }
-inline Vector3d from_vec(const Vec& v) { return to_vector(v); }
 inline double magnitude(const Vec& v) { return std::sqrt(square(v)); }
 
 #else
 
+// Without SSE2 the solver works on Vector3d itself.
 using Vec = Vector3d;
 inline Vec to_vec(const Vector3d& v) { return v; }
 inline Vector3d from_vec(const Vec& v) { return v; }
@@ -71,7 +71,7 @@ inline Vec acc(const Vec& R) {
     if (r2 == 0) {
         // At the charge itself: stop through Vector3d's division assertion. Otherwise neither r2 nor its
         // square root is zero, and the constant divisors never are.
-        return to_lanes(from_vec(R) / r2);
+        return to_vec(from_vec(R) / r2);
     }
 #endif
     Vec a = R * (-8987551792.3);

@@ -55,6 +55,20 @@ TEST(Charge, FieldPushesTheElectronAwayWithInverseSquareStrength) {
     EXPECT_NEAR(b.y, -at_one_metre / 4, at_one_metre * 1e-15);
 }
 
+TEST(Charge, FieldAtTheChargeItselfStopsAtTheDivisionAssertion) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(get_acc(Vector3d(0, 0, 0)), "3D_vector.*operator/.*value!=0");
+    // Components so small that their squares underflow: r2 is 0 as well.
+    EXPECT_DEATH(get_acc(Vector3d(1e-170, -1e-170, 0)), "3D_vector.*operator/.*value!=0");
+    EXPECT_DEATH(
+        {
+            Vector3d R(0, 0, 0);
+            Vector3d V(0, 0, 1e7);
+            solver_step(R, V);
+        },
+        "3D_vector.*operator/.*value!=0");
+}
+
 struct Shot {
     double x_cm, y_cm, voltage;
     std::string expected;
