@@ -1,37 +1,77 @@
 #ifndef BEAMSHOT_3D_VECTOR_H
 #define BEAMSHOT_3D_VECTOR_H
 
+#include <cassert>
+#include <cmath>
+
 // A three-component vector of doubles: every position, velocity and acceleration of the beam.
+// All arithmetic is defined here, inline, so that the solver's loop compiles to plain arithmetic;
+// every component operation is one IEEE double operation, in the order written.
 class Vector3d {
 public:
     double x;
     double y;
     double z;
 
-    Vector3d();  // (1, 0, 0)
-    Vector3d(double x, double y, double z);
-    Vector3d(const Vector3d& other);
-    Vector3d& operator=(const Vector3d& other);
+    constexpr Vector3d() : x(1.0), y(0.0), z(0.0) {}
+    constexpr Vector3d(double x, double y, double z) : x(x), y(y), z(z) {}
+    Vector3d(const Vector3d& other) = default;
+    Vector3d& operator=(const Vector3d& other) = default;
 
-    Vector3d operator+(const Vector3d& other) const;
-    Vector3d operator-(const Vector3d& other) const;
-    Vector3d operator*(double value) const;
-    Vector3d operator/(double value) const;
-    Vector3d& operator+=(const Vector3d& other);
-    Vector3d& operator-=(const Vector3d& other);
-    Vector3d& operator*=(double value);
-    Vector3d& operator/=(double value);
+    constexpr Vector3d operator+(const Vector3d& other) const {
+        return Vector3d(x + other.x, y + other.y, z + other.z);
+    }
+    constexpr Vector3d operator-(const Vector3d& other) const {
+        return Vector3d(x - other.x, y - other.y, z - other.z);
+    }
+    constexpr Vector3d operator*(double value) const { return Vector3d(x * value, y * value, z * value); }
+    Vector3d operator/(double value) const {
+        assert(value!=0);
+        return Vector3d(x / value, y / value, z / value);
+    }
+    Vector3d& operator+=(const Vector3d& other) {
+        x += other.x;
+        y += other.y;
+        z += other.z;
+        return *this;
+    }
+    Vector3d& operator-=(const Vector3d& other) {
+        x -= other.x;
+        y -= other.y;
+        z -= other.z;
+        return *this;
+    }
+    Vector3d& operator*=(double value) {
+        x *= value;
+        y *= value;
+        z *= value;
+        return *this;
+    }
+    Vector3d& operator/=(double value) {
+        assert(value!=0);
+        x /= value;
+        y /= value;
+        z /= value;
+        return *this;
+    }
 
-    double dot_product(const Vector3d& other) const;
-    Vector3d cross_product(const Vector3d& other) const;
-    double square() const;
-    double magnitude() const;
-    Vector3d norm();  // normalises this vector in place and returns a copy
-    double distance(const Vector3d& other) const;
+    constexpr double dot_product(const Vector3d& other) const { return (x * other.x + y * other.y) + z * other.z; }
+    constexpr Vector3d cross_product(const Vector3d& other) const {
+        return Vector3d(y * other.z - z * other.y, z * other.x - x * other.z, x * other.y - y * other.x);
+    }
+    constexpr double square() const { return (x * x + y * y) + z * z; }
+    double magnitude() const { return std::sqrt(square()); }
+    // Normalises this vector in place and returns a copy.
+    Vector3d norm() {
+        assert(magnitude()!=0);
+        *this /= magnitude();
+        return *this;
+    }
+    double distance(const Vector3d& other) const { return (*this - other).magnitude(); }
 
-    double get_x() const;
-    double get_y() const;
-    double get_z() const;
+    constexpr double get_x() const { return x; }
+    constexpr double get_y() const { return y; }
+    constexpr double get_z() const { return z; }
 
     void disp() const;
 };

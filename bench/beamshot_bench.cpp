@@ -1,9 +1,16 @@
-// Time of one slow beamshot shot: aimed 0.03 mm beside the line through the charge
-// parallel to z, the electron is turned back close to the charge and takes several
-// hundred thousand adaptive steps before it escapes.
+// Time of the slowest kind of beamshot shot: aimed 0.03 mm beside the line through the charge
+// parallel to z, the electron is turned back close to the charge and takes several hundred
+// thousand adaptive steps before it escapes.
+//
+// Two benchmarks: the program's own solver, and for reference the same loop written the
+// straightforward way (a plain struct of three doubles with inline operators, the same
+// operations in the same order). Both must end on the same bits; the benchmark reports an
+// error otherwise.
 #include <benchmark/benchmark.h>
 
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 
@@ -14,6 +21,7 @@ namespace {
 
 const double VOLTAGE = 3000.0;
 const double OFFSET = 3e-5;  // m, from the line through the charge
+const int BUDGET = 2000000;
 
 // Discards everything written to it.
 class NullBuffer : public std::streambuf {
@@ -21,48 +29,112 @@ protected:
     int overflow(int c) override { return c; }
 };
 
-// The solver prints only the outcome, so the number of steps of this shot is counted by
-// replaying the solver's step rule here once, with the same operations in the same order.
-long long count_steps(double x, double y, double voltage, long long max_steps) {
-    double speed = std::pow(((2.0 * voltage) * 1.60217662e-19) / 9.10938356e-31, 0.5);
-    Vector3d P(x, y, -10.0);
-    Vector3d R = P - r_p;
-    Vector3d V(0, 0, speed);
-    long long steps = 0;
-    while (steps < max_steps && P.magnitude() <= 1000) {
-        Vector3d A = get_acc(R);
-        double h = 100.0 / A.magnitude();
-        Vector3d A2 = get_acc(R + V * h);
-        Vector3d Abar = (A + A2) / 2.0;
-        R = R + (V * h + ((Abar * h) * h) / 2.0);
-        V = V + Abar * h;
-        P = R + r_p;
-        ++steps;
-        if (P.z > 0) break;
-    }
-    return steps;
+double start_speed(double voltage) {
+    return std::pow(((2.0 * voltage) * 1.60217662e-19) / 9.10938356e-31, 0.5);
 }
 
+// ---- reference: the straightforward inline build ----
+
+struct Plain {
+    double x, y, z;
+    Plain operator+(const Plain& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    Plain operator-(const Plain& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Plain operator*(double v) const { return {x * v, y * v, z * v}; }
+    Plain operator/(double v) const {
+        assert(v!=0);
+        return {x / v, y / v, z / v};
+    }
+    double square() const { return (x * x + y * y) + z * z; }
+    double magnitude() const { return std::sqrt(square()); }
+};
+
+Plain plain_acc(Plain R) {
+    double r2 = R.square();
+    Plain a = R * (-8987551792.3);
+    a = a * (-8.62193e-11);
+    a = a * 1.60217662e-19;
+    a = a / r2;
+    a = a / std::sqrt(r2);
+    a = a / 9.10938356e-31;
+    return a;
+}
+
+struct PlainEnd {
+    Plain position, velocity;
+    long long steps;
+};
+
+PlainEnd plain_trace(Plain position, Plain velocity, int budget) {
+    const Plain charge{r_p.x, r_p.y, r_p.z};
+    Plain R = position - charge;
+    Plain P = position;
+    Plain V = velocity;
+    const long long max_steps = 2LL * budget;
+    for (long long i = 0;; ++i) {
+        if (i >= max_steps || P.magnitude() > 1000) {
+            return {P, V, i};
+        }
+        Plain A = plain_acc(R);
+        double h = 100.0 / A.magnitude();
+        Plain A2 = plain_acc(R + V * h);
+        Plain Abar = (A + A2) / 2.0;
+        R = R + (V * h + ((Abar * h) * h) / 2.0);
+        V = V + Abar * h;
+        P = R + charge;
+        if (P.z > 0) {
+            return {P, V, i + 1};
+        }
+    }
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same_end(const PathEnd& end, const PlainEnd& plain) {
+    return end.steps == plain.steps && same_bits(end.position.x, plain.position.x) &&
+           same_bits(end.position.y, plain.position.y) && same_bits(end.position.z, plain.position.z) &&
+           same_bits(end.velocity.x, plain.velocity.x) && same_bits(end.velocity.y, plain.velocity.y) &&
+           same_bits(end.velocity.z, plain.velocity.z);
+}
+
+void report_steps(benchmark::State& state, long long steps) {
+    state.counters["steps_per_shot"] = static_cast<double>(steps);
+    state.counters["steps_per_second"] = benchmark::Counter(
+        static_cast<double>(steps) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The program's solver, as a shot runs it (the outcome line goes to a discarding stream).
 void BM_SlowShot(benchmark::State& state) {
     const double x = r_p.x + OFFSET;
     const double y = r_p.y;
-    const long long steps = count_steps(x, y, VOLTAGE, 4000000);
+    const PathEnd end = trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(VOLTAGE)), BUDGET);
 
     NullBuffer discard;
     std::streambuf* old = std::cout.rdbuf(&discard);
     for (auto _ : state) {
-        parse_and_solve(x, y, VOLTAGE, 2000000);
+        parse_and_solve(x, y, VOLTAGE, BUDGET);
     }
     std::cout.rdbuf(old);
-
-    state.counters["steps_per_shot"] = static_cast<double>(steps);
-    state.counters["steps_per_second"] = benchmark::Counter(
-        static_cast<double>(steps) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    report_steps(state, end.steps);
 }
+BENCHMARK(BM_SlowShot)->Unit(benchmark::kMillisecond);
+
+// Reference point: the same shot through the straightforward inline loop.
+void BM_SlowShotPlainInline(benchmark::State& state) {
+    const Plain start{r_p.x + OFFSET, r_p.y, -10.0};
+    const Plain velocity{0, 0, start_speed(VOLTAGE)};
+    const PathEnd end = trace(Vector3d(start.x, start.y, start.z), Vector3d(0, 0, velocity.z), BUDGET);
+    PlainEnd plain{};
+    for (auto _ : state) {
+        plain = plain_trace(start, velocity, BUDGET);
+        benchmark::DoNotOptimize(plain);
+    }
+    if (!same_end(end, plain)) {
+        state.SkipWithError("the reference loop and the solver end on different values");
+    }
+    report_steps(state, plain.steps);
+}
+BENCHMARK(BM_SlowShotPlainInline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK(BM_SlowShot)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -79,11 +79,21 @@ double Simulation::get_force() const {
     return force + error(force_noise);
 }
 
-SimulationStatus Simulation::simulate(double dt) {
+namespace {
+
+// One time step of the apparatus, for Simulation::simulate and for the run's loop. Forced inline so that
+// the loop keeps the state in registers across the sub-steps (about 8% of an unpaced run).
+[[gnu::always_inline]] inline SimulationStatus advance(Simulation& sim, double dt) {
+    Mass& box = sim.box;
+    Mass& mass2 = sim.mass2;
+    Mass& mass3 = sim.mass3;
+    const Spring& spring1 = sim.spring1;
+    const Spring& spring2 = sim.spring2;
+    const double g = sim.g;
     const double y1 = box.position, v1 = box.velocity;
     const double y2 = mass2.position, v2 = mass2.velocity, m2 = mass2.mass, c2 = mass2.damping;
     const double y3 = mass3.position, v3 = mass3.velocity, m3 = mass3.mass, c3 = mass3.damping;
-    const double a = box_acceleration;
+    const double a = sim.box_acceleration;
 
     // The motor is ideal: the box follows the commanded acceleration exactly.
     const double v1_new = v1 + a * dt;
@@ -115,10 +125,10 @@ SimulationStatus Simulation::simulate(double dt) {
     mass3.update(y3_new, v3_new);
 
     // The first check that holds decides; a body exactly at a limit is no collision.
-    if (y1_new > ceiling) {
+    if (y1_new > sim.ceiling) {
         return BOX_HIT_CEILING;
     }
-    if (floor > y1_new - box_height) {
+    if (sim.floor > y1_new - sim.box_height) {
         return BOX_HIT_FLOOR;
     }
     if (y2_new > y1_new) {
@@ -127,43 +137,58 @@ SimulationStatus Simulation::simulate(double dt) {
     if (y3_new > y2_new) {
         return MASSES_COLLIDED;
     }
-    if (y1_new - box_height > y3_new) {
+    if (y1_new - sim.box_height > y3_new) {
         return MASS3_HIT_BOX;
     }
     return STATUS_OK;
 }
 
+// One millisecond of a run: `substeps` time steps of `substep` seconds, up to the first one that reports a
+// collision.
+SimulationStatus integrate_millisecond(Simulation& sim, int substeps, double substep) {
+    for (int k = 0; k < substeps; ++k) {
+        const SimulationStatus status = advance(sim, substep);
+        if (status != STATUS_OK) {
+            return status;
+        }
+    }
+    return STATUS_OK;
+}
+
+}  // namespace
+
+SimulationStatus Simulation::simulate(double dt) { return advance(*this, dt); }
+
 // ---- sequence execution ----
 
 namespace {
 
-// Copies the steps in playing order, with every repeat block written out as often as it runs.
-std::vector<SequenceAction> expand_repeats(const std::vector<SequenceAction>& sequence) {
-    std::vector<SequenceAction> expanded;
-    std::size_t index = 0;
-    while (index < sequence.size()) {
-        const SequenceAction& action = sequence[index];
-        assert(action.type != END_REPEAT);
-        ++index;
-        if (action.type != REPEAT) {
-            expanded.push_back(action);
-            continue;
-        }
-        // A block without its end marker reaches to the end of the sequence.
-        std::vector<SequenceAction> block;
-        while (index < sequence.size()) {
-            const SequenceAction& member = sequence[index];
-            ++index;
-            if (member.type == END_REPEAT) {
-                break;
-            }
-            block.push_back(member);
-        }
-        for (std::int32_t n = 0; n < action.repeat_times; ++n) {
-            expanded.insert(expanded.end(), block.begin(), block.end());
-        }
+// One stretch of the sequence as entered: a single step, played once, or the body of a repeat block,
+// played repeat_times times (not at all for 0 or less). Blocks are played in place, never copied out.
+struct Stretch {
+    std::size_t first;  // index of the first step
+    std::size_t last;   // index one past the last step
+    std::int32_t times;
+};
+
+// The stretch that begins at index; index moves past it, and past the END_REPEAT that closes a block.
+// A block without its end marker reaches to the end of the sequence.
+Stretch next_stretch(const std::vector<SequenceAction>& sequence, std::size_t& index) {
+    const SequenceAction& action = sequence[index];
+    assert(action.type != END_REPEAT);
+    ++index;
+    if (action.type != REPEAT) {
+        return Stretch{index - 1, index, 1};
     }
-    return expanded;
+    const std::size_t first = index;
+    while (index < sequence.size() && sequence[index].type != END_REPEAT) {
+        ++index;
+    }
+    const Stretch block{first, index, action.repeat_times};
+    if (index < sequence.size()) {
+        ++index;
+    }
+    return block;
 }
 
 // Busy-waits until at least `milliseconds` of real time have passed since start.
@@ -179,42 +204,52 @@ SimulationStatus simulate_sequence(const std::vector<SequenceAction>& sequence, 
                                    std::ofstream& file, bool paced) {
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     reset_output();
-    const std::vector<SequenceAction> expanded = expand_repeats(sequence);
+    // The sequence's structure is checked before anything is played.
+    for (std::size_t index = 0; index < sequence.size();) {
+        next_stretch(sequence, index);
+    }
+
+    // dt only chooses the number of sub-steps per millisecond, the same for the whole run.
+    const int substeps = static_cast<int>(std::round(1.0 / (1000.0 * dt)));
+    const double substep = substeps > 0 ? 0.001 / substeps : 0.0;
 
     // Milliseconds, 64-bit: a legal sequence can outlast a 32-bit count.
     std::int64_t time = 0;
     std::int64_t last_sample = -1000000;
     std::int64_t sampling_interval = 10;
 
-    for (const SequenceAction& action : expanded) {
-        assert(action.type != REPEAT && action.type != END_REPEAT);
-        if (action.type == SAMPLE) {
-            sampling_interval = action.sampling_time;
-            continue;
-        }
-        sim.update_acceleration(action.acceleration);
-        const std::int64_t step_start = time;
-        const std::int64_t step_duration = action.duration;
-        while (time - step_start < step_duration) {
-            if (time - last_sample >= sampling_interval) {
-                sample(time / 1000.0, sim.get_force(), sim.box_acceleration, sequence, file);
-                last_sample = time;
-            }
-            if (time % 50 == 0) {
-                if (paced) {
-                    wait_until(start, time);
+    for (std::size_t index = 0; index < sequence.size();) {
+        const Stretch stretch = next_stretch(sequence, index);
+        for (std::int32_t n = 0; n < stretch.times; ++n) {
+            for (std::size_t i = stretch.first; i < stretch.last; ++i) {
+                const SequenceAction& action = sequence[i];
+                assert(action.type != REPEAT && action.type != END_REPEAT);
+                if (action.type == SAMPLE) {
+                    sampling_interval = action.sampling_time;
+                    continue;
                 }
-                output_to_terminal(time / 1000.0, sim.get_force(), sim.box_acceleration);
-            }
-            const int substeps = static_cast<int>(std::round(1.0 / (1000.0 * dt)));
-            for (int i = 0; i < substeps; ++i) {
-                const SimulationStatus status = sim.simulate(0.001 / substeps);
-                if (status != STATUS_OK) {
-                    file << std::endl << get_statustext(status) << std::flush;
-                    return status;
+                sim.update_acceleration(action.acceleration);
+                const std::int64_t step_start = time;
+                const std::int64_t step_duration = action.duration;
+                while (time - step_start < step_duration) {
+                    if (time - last_sample >= sampling_interval) {
+                        sample(time / 1000.0, sim.get_force(), sim.box_acceleration, sequence, file);
+                        last_sample = time;
+                    }
+                    if (time % 50 == 0) {
+                        if (paced) {
+                            wait_until(start, time);
+                        }
+                        output_to_terminal(time / 1000.0, sim.get_force(), sim.box_acceleration);
+                    }
+                    const SimulationStatus status = integrate_millisecond(sim, substeps, substep);
+                    if (status != STATUS_OK) {
+                        file << std::endl << get_statustext(status) << std::flush;
+                        return status;
+                    }
+                    ++time;
                 }
             }
-            ++time;
         }
     }
 

@@ -72,9 +72,9 @@ public:
     SimulationStatus simulate(double dt);
 };
 
-// Runs one experiment: expands repeat blocks, plays the steps in real time on a millisecond clock,
-// writes the results table and the closing sentence to file and returns the final status. Without pacing
-// (benchmarks) the run goes as fast as it computes.
+// Runs one experiment: plays the steps in real time on a millisecond clock (each repeat block as often as
+// it repeats, in place, without copying it out), writes the results table and the closing sentence to file
+// and returns the final status. Without pacing (benchmarks) the run goes as fast as it computes.
 SimulationStatus simulate_sequence(const std::vector<SequenceAction>& sequence, Simulation& sim, double dt,
                                    std::ofstream& file, bool paced = true);
 

@@ -55,6 +55,20 @@ TEST(Charge, FieldPushesTheElectronAwayWithInverseSquareStrength) {
     EXPECT_NEAR(b.y, -at_one_metre / 4, at_one_metre * 1e-15);
 }
 
+TEST(Charge, FieldAtTheChargeItselfStopsAtTheDivisionAssertion) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(get_acc(Vector3d(0, 0, 0)), "3D_vector.*operator/.*value!=0");
+    // Components so small that their squares underflow: r2 is 0 as well.
+    EXPECT_DEATH(get_acc(Vector3d(1e-170, -1e-170, 0)), "3D_vector.*operator/.*value!=0");
+    EXPECT_DEATH(
+        {
+            Vector3d R(0, 0, 0);
+            Vector3d V(0, 0, 1e7);
+            solver_step(R, V);
+        },
+        "3D_vector.*operator/.*value!=0");
+}
+
 struct Shot {
     double x_cm, y_cm, voltage;
     std::string expected;
@@ -103,17 +117,11 @@ struct State {
     Vector3d P;  // absolute
 };
 
-// One integration step, written out from the solver's documented step rule.
-State step(const State& s) {
-    Vector3d A = get_acc(s.R);
-    double h = 100.0 / A.magnitude();
-    Vector3d A2 = get_acc(s.R + s.V * h);
-    Vector3d Abar = (A + A2) / 2.0;
-    State next;
-    next.R = s.R + (s.V * h + ((Abar * h) * h) / 2.0);
-    next.V = s.V + Abar * h;
-    next.P = next.R + r_p;
-    return next;
+// One integration step through the solver's own step function.
+State step(State s) {
+    solver_step(s.R, s.V);
+    s.P = s.R + r_p;
+    return s;
 }
 
 State first_step(const Vector3d& start, const Vector3d& velocity) {
@@ -204,13 +212,9 @@ TEST(Charge, LandingExactlyOnTheScreenPlaneIsNotACrossing) {
 }
 
 // Number of steps after which the path first has z > 0.
-int steps_to_cross(const Vector3d& start, const Vector3d& velocity) {
-    State s{start - r_p, velocity, start};
-    for (int n = 1; n <= 100; ++n) {
-        s = step(s);
-        if (s.P.z > 0) return n;
-    }
-    return -1;
+long long steps_to_cross(const Vector3d& start, const Vector3d& velocity) {
+    const PathEnd end = trace(start, velocity, 50);
+    return end.outcome == PATH_CROSSED ? end.steps : -1;
 }
 
 TEST(Charge, AtMostTwiceTheBudgetInSteps) {
