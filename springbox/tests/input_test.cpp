@@ -202,22 +202,27 @@ void expect_step(const SequenceAction& actual, const SequenceAction& expected) {
     }
 }
 
-TEST(ProcessInputline, TableOfLines) {
-    // Every line is processed after an earlier step, which must stay first and untouched.
+// The line is processed after an earlier step, which must stay first and untouched. A fatal failure
+// ends only this case, so that every line of the table is checked.
+void check_line(const LineCase& c) {
+    SCOPED_TRACE("line \"" + c.line + "\", repeat_open " + (c.open_before ? "true" : "false"));
     const SequenceAction earlier = accelerate(70, -7.5);
-    for (const LineCase& c : LINE_CASES) {
-        SCOPED_TRACE("line \"" + c.line + "\", repeat_open " + (c.open_before ? "true" : "false"));
-        std::vector<SequenceAction> sequence = {earlier};
-        bool repeat_open = c.open_before;
+    std::vector<SequenceAction> sequence = {earlier};
+    bool repeat_open = c.open_before;
 
-        EXPECT_EQ(process_inputline(sequence, repeat_open, c.line), c.status);
-        EXPECT_EQ(repeat_open, c.open_after);
-        ASSERT_EQ(sequence.size(), c.appended.size() + 1);
-        expect_step(sequence[0], earlier);
-        for (std::size_t k = 0; k < c.appended.size(); ++k) {
-            SCOPED_TRACE("step " + std::to_string(k));
-            expect_step(sequence[k + 1], c.appended[k]);
-        }
+    EXPECT_EQ(process_inputline(sequence, repeat_open, c.line), c.status);
+    EXPECT_EQ(repeat_open, c.open_after);
+    ASSERT_EQ(sequence.size(), c.appended.size() + 1);
+    expect_step(sequence[0], earlier);
+    for (std::size_t k = 0; k < c.appended.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        expect_step(sequence[k + 1], c.appended[k]);
+    }
+}
+
+TEST(ProcessInputline, TableOfLines) {
+    for (const LineCase& c : LINE_CASES) {
+        check_line(c);
     }
 }
 
