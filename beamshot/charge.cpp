@@ -106,10 +106,9 @@ void intended_beam(Vector3d beam, double voltage) {
 namespace {
 
 // End of the number text that starts at `start`, as the stream extraction of a floating-point number
-// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point and,
-// once a digit has been seen, an exponent mark 'e' or 'E' with an optional sign and digits. No digit
-// grouping, hexadecimal, infinity or not-a-number. The text up to the end may still be no number
-// ("-", ".", "1e").
+// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point, then
+// an exponent mark 'e' or 'E' with an optional sign and digits. No digit grouping, hexadecimal, infinity
+// or not-a-number. The text up to the end may still be no number ("-", ".", "1e"); strtod tells.
 std::size_t number_end(const std::string& s, std::size_t start) {
     auto digit_at = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
     auto sign_at = [&s](std::size_t k) { return k < s.size() && (s[k] == '+' || s[k] == '-'); };
@@ -117,18 +116,11 @@ std::size_t number_end(const std::string& s, std::size_t start) {
     if (sign_at(i)) {
         ++i;
     }
-    bool digit_seen = false;
     bool point_seen = false;
-    for (; i < s.size(); ++i) {
-        if (digit_at(i)) {
-            digit_seen = true;
-        } else if (s[i] == '.' && !point_seen) {
-            point_seen = true;
-        } else {
-            break;
-        }
+    for (; i < s.size() && (digit_at(i) || (s[i] == '.' && !point_seen)); ++i) {
+        point_seen = point_seen || s[i] == '.';
     }
-    if (digit_seen && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (sign_at(i)) {
             ++i;

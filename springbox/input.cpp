@@ -1,7 +1,6 @@
 #include "input.h"
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -51,10 +50,9 @@ std::vector<std::string> split_at_spaces(const std::string& line) {
 }
 
 // End of the number text that starts at `start`, as the stream extraction of a floating-point number
-// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point and,
-// once a digit has been seen, an exponent mark 'e' or 'E' with an optional sign and digits. No digit
-// grouping, hexadecimal, infinity or not-a-number. The text up to the end may still be no number
-// ("-", ".", "1e").
+// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point, then
+// an exponent mark 'e' or 'E' with an optional sign and digits. No digit grouping, hexadecimal, infinity
+// or not-a-number. The text up to the end may still be no number ("-", ".", "1e"); strtod tells.
 std::size_t number_end(const std::string& s, std::size_t start) {
     auto digit_at = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
     auto sign_at = [&s](std::size_t k) { return k < s.size() && (s[k] == '+' || s[k] == '-'); };
@@ -62,18 +60,11 @@ std::size_t number_end(const std::string& s, std::size_t start) {
     if (sign_at(i)) {
         ++i;
     }
-    bool digit_seen = false;
     bool point_seen = false;
-    for (; i < s.size(); ++i) {
-        if (digit_at(i)) {
-            digit_seen = true;
-        } else if (s[i] == '.' && !point_seen) {
-            point_seen = true;
-        } else {
-            break;
-        }
+    for (; i < s.size() && (digit_at(i) || (s[i] == '.' && !point_seen)); ++i) {
+        point_seen = point_seen || s[i] == '.';
     }
-    if (digit_seen && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (sign_at(i)) {
             ++i;
@@ -102,13 +93,13 @@ bool read_double(const std::string& token, double& value) {
 }
 
 // A whole number in base 10 as the stream extraction of an int reads it: leading whitespace skipped,
-// optional sign, digits, anything after them ignored; a value beyond int range is refused.
+// optional sign, digits, anything after them ignored; a value beyond int range is refused (strtoll
+// gives its own limits for a value beyond long long, and those lie outside int range too).
 bool read_int(const std::string& token, int& value) {
     const char* const begin = token.c_str();
     char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+    const long long number = std::strtoll(begin, &end, 10);
+    if (end == begin || number < INT_MIN || number > INT_MAX) {
         return false;
     }
     value = static_cast<int>(number);
