@@ -1,9 +1,10 @@
 #include "charge.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
-#include <sstream>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -160,14 +161,55 @@ void launch_beam(Vector3d beam, double voltage) {
     parse_and_solve(beam.x, beam.y, voltage, 2000000);
 }
 
+namespace {
+std::size_t number_end(const std::string& s, std::size_t start);
+}
+
+// Reads the word as the standard float extraction (no whitespace skipped) does in the "C" locale
+// with the GNU C++ library, whichever C++ library the program is built with: the number text must
+// make up the whole word, strtof must take all of it, and a value beyond single precision fails.
+// A value too small for single precision is taken.
 bool isFloat(std::string s) {
-    std::istringstream iss(s);
-    float f;
-    iss >> std::noskipws >> f;
-    return !iss.fail() && iss.eof();
+    if (s.empty() || number_end(s, 0) != s.size()) {
+        return false;
+    }
+    char* end = nullptr;
+    const float value = std::strtof(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(value);
 }
 
 void intended_beam(Vector3d beam, double voltage) {
     std::cout << "Electron beam fired with parameters (x, y, V) = (" << 100.0 * beam.x << "cm, "
               << 100.0 * beam.y << "cm, " << voltage << "V)" << std::endl;
 }
+
+namespace {
+
+// End of the number text that starts at `start`, as the stream extraction of a floating-point number
+// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point, then
+// an exponent mark 'e' or 'E' with an optional sign and digits. No digit grouping, hexadecimal, infinity
+// or not-a-number. The text up to the end may still be no number ("-", ".", "1e"); strtod tells.
+std::size_t number_end(const std::string& s, std::size_t start) {
+    auto digit_at = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+    auto sign_at = [&s](std::size_t k) { return k < s.size() && (s[k] == '+' || s[k] == '-'); };
+    std::size_t i = start;
+    if (sign_at(i)) {
+        ++i;
+    }
+    bool point_seen = false;
+    for (; i < s.size() && (digit_at(i) || (s[i] == '.' && !point_seen)); ++i) {
+        point_seen = point_seen || s[i] == '.';
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (sign_at(i)) {
+            ++i;
+        }
+        while (digit_at(i)) {
+            ++i;
+        }
+    }
+    return i;
+}
+
+}  // namespace

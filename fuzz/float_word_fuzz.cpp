@@ -1,6 +1,5 @@
 // beamshot's number words: isFloat on any bytes, then read_double over the same bytes as standard input,
 // word by word until the input ends.
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +26,9 @@ bool same_value(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// A plain decimal: optional sign, digits with an optional fraction, optional exponent.
-bool plain_decimal(const std::string& s) {
+// A decimal number and nothing else: optional sign, digits with an optional point (at least one digit
+// before or after it), optional exponent mark with an optional sign and at least one digit.
+bool decimal_word(const std::string& s) {
     std::size_t i = 0;
     auto digits = [&] {
         const std::size_t start = i;
@@ -40,12 +40,13 @@ bool plain_decimal(const std::string& s) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         ++i;
     }
-    if (!digits()) {
-        return false;
-    }
+    bool mantissa = digits();
     if (i < s.size() && s[i] == '.') {
         ++i;
-        digits();
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa) {
+        return false;
     }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
@@ -59,19 +60,16 @@ bool plain_decimal(const std::string& s) {
     return i == s.size();
 }
 
-// isFloat accepts exactly whole single-precision numbers; true means the C library reads the whole word
-// as a finite float and as a finite double.
+// isFloat accepts exactly the decimal words whose value is within single precision (a value too small
+// for it is taken, as zero); no hexadecimal, infinity or not-a-number. The C library then reads the
+// whole word as a finite double.
 void check_word(const std::string& word) {
     const bool accepted = isFloat(word);
-    char* end = nullptr;
-    errno = 0;
-    const float as_float = std::strtof(word.c_str(), &end);
-    const bool whole = !word.empty() && end == word.c_str() + word.size();
+    const bool decimal = decimal_word(word);
+    const float as_float = decimal ? std::strtof(word.c_str(), nullptr) : 0.0f;
+    check(accepted == (decimal && std::isfinite(as_float)));
     if (accepted) {
-        check(whole && std::isfinite(as_float) && std::isfinite(std::atof(word.c_str())));
-    } else if (plain_decimal(word) && std::isfinite(as_float)) {
-        // 12.5, -3, 1e3 and the like must pass; only a value beyond single precision may fail.
-        check(false);
+        check(std::isfinite(std::atof(word.c_str())));
     }
 }
 

@@ -1,9 +1,12 @@
 #include "input.h"
 
+#include <cctype>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -57,18 +60,61 @@ std::vector<std::string> split_at_spaces(const std::string& line) {
     return tokens;
 }
 
-// One formatted extraction from a stream holding only this token. Whatever follows the number
-// inside the token is ignored. Infinities and not-a-number are refused along with unreadable text.
-bool read_double(const std::string& token, double& value) {
-    std::istringstream stream(token);
-    stream >> value;
-    return !stream.fail() && std::isfinite(value);
+// End of the number text that starts at `start`, as the stream extraction of a floating-point number
+// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point, then
+// an exponent mark 'e' or 'E' with an optional sign and digits. No digit grouping, hexadecimal, infinity
+// or not-a-number. The text up to the end may still be no number ("-", ".", "1e"); strtod tells.
+std::size_t number_end(const std::string& s, std::size_t start) {
+    auto digit_at = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+    auto sign_at = [&s](std::size_t k) { return k < s.size() && (s[k] == '+' || s[k] == '-'); };
+    std::size_t i = start;
+    if (sign_at(i)) {
+        ++i;
+    }
+    bool point_seen = false;
+    for (; i < s.size() && (digit_at(i) || (s[i] == '.' && !point_seen)); ++i) {
+        point_seen = point_seen || s[i] == '.';
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (sign_at(i)) {
+            ++i;
+        }
+        while (digit_at(i)) {
+            ++i;
+        }
+    }
+    return i;
 }
 
+// Reads a number as one formatted extraction of a double from a stream holding only this token does
+// in the "C" locale with the GNU C++ library, whichever C++ library the program is built with: leading
+// whitespace is skipped, the number text must be read by strtod in full, and whatever follows it inside
+// the token is ignored. Values beyond double range are refused, as are infinities and not-a-number,
+// whose words are no number text anyway.
+bool read_double(const std::string& token, double& value) {
+    std::size_t start = 0;
+    while (start < token.size() && std::isspace(static_cast<unsigned char>(token[start]))) {
+        ++start;
+    }
+    const std::string text = token.substr(start, number_end(token, start) - start);
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// A whole number in base 10 as the stream extraction of an int reads it: leading whitespace skipped,
+// optional sign, digits, anything after them ignored; a value beyond int range is refused (strtoll
+// gives its own limits for a value beyond long long, and those lie outside int range too).
 bool read_int(const std::string& token, int& value) {
-    std::istringstream stream(token);
-    stream >> value;
-    return !stream.fail();
+    const char* const begin = token.c_str();
+    char* end = nullptr;
+    const long long number = std::strtoll(begin, &end, 10);
+    if (end == begin || number < INT_MIN || number > INT_MAX) {
+        return false;
+    }
+    value = static_cast<int>(number);
+    return true;
 }
 
 // Seconds to whole milliseconds, rounded to a multiple of 10 (halves away from zero).

@@ -52,10 +52,13 @@ int run_experiments() {
         }
         const SimulationStatus status = simulate_sequence(input.sequence, sim, 1e-4, file);
         if (file.is_open()) {
+            // A write that failed during the run left its reason in errno; not every C++ library tries
+            // that write again when the file is closed, so closing may leave no reason of its own.
+            const int run_reason = file.fail() ? errno : 0;
             errno = 0;
             file.close();
             if (file.fail()) {
-                const int reason = errno;
+                const int reason = errno != 0 ? errno : run_reason;
                 std::cerr << "Warning: writing results file \"" << input.filename
                           << "\" failed: " << (reason != 0 ? std::strerror(reason) : "write error")
                           << "; the results are incomplete." << std::endl;

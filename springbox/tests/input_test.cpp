@@ -107,6 +107,48 @@ const LineCase LINE_CASES[] = {
     {false, "1,5 1", INPUT_OK, {accelerate(1000, 1)}, false},
     {false, "1 2,5", INPUT_OK, {accelerate(1000, 2)}, false},
 
+    // Number syntax: sign, digits with one point, an exponent with digits; reading stops at the first
+    // character that does not fit, and an exponent mark without digits spoils the number.
+    {false, "+7 1", INPUT_OK, {accelerate(7000, 1)}, false},
+    {false, ".5 1", INPUT_OK, {accelerate(500, 1)}, false},
+    {false, "5. 1", INPUT_OK, {accelerate(5000, 1)}, false},
+    {false, "5cm 1", INPUT_OK, {accelerate(5000, 1)}, false},
+    {false, "1.2.3 1", INPUT_OK, {accelerate(1200, 1)}, false},
+    {false, "1e1x 1", INPUT_OK, {accelerate(10000, 1)}, false},
+    {false, "1E1 1", INPUT_OK, {accelerate(10000, 1)}, false},
+    {false, "\v1 2", INPUT_OK, {accelerate(1000, 2)}, false},
+    {false, "1e 1", INPUT_INVALID, {}, false},
+    {false, "1e+ 1", INPUT_INVALID, {}, false},
+    {false, "1ex 1", INPUT_INVALID, {}, false},
+    {false, "e5 1", INPUT_INVALID, {}, false},
+    {false, "- 1", INPUT_INVALID, {}, false},
+    {false, ". 1", INPUT_INVALID, {}, false},
+    {false, "+-1 1", INPUT_INVALID, {}, false},
+    {false, "-.5 1", INPUT_DURATION_OUT_OF_RANGE, {}, false},
+    {false, "1 +.5e1", INPUT_OK, {accelerate(1000, 5)}, false},
+    {false, "1 1e", INPUT_INVALID, {}, false},
+    // Hexadecimal is not read: "0x10" is 0 followed by ignored text.
+    {false, "0x10 1", INPUT_OK, {accelerate(0, 1)}, false},
+    {false, "1 0x10", INPUT_OK, {accelerate(1000, 0)}, false},
+    {false, "sample 0x10", INPUT_OK, {sample_every(10)}, false},
+    {false, "repeat 0x10", INPUT_REPEAT_OUT_OF_RANGE, {}, false},
+    // Underflow reads as zero; overflow of a double is refused.
+    {false, "1e-50 1", INPUT_OK, {accelerate(0, 1)}, false},
+    {false, "1e-400 1", INPUT_OK, {accelerate(0, 1)}, false},
+    {false, "1 1e-400", INPUT_OK, {accelerate(1000, 0)}, false},
+    {false, "1e308 1", INPUT_DURATION_OUT_OF_RANGE, {}, false},
+    {false, "sample .5", INPUT_OK, {sample_every(500)}, false},
+    // Counts: sign, digits, anything after them ignored, int range.
+    {false, "repeat +7", INPUT_OK, {repeat(7)}, true},
+    {false, "repeat 1e3", INPUT_OK, {repeat(1)}, true},
+    {false, "repeat 5x", INPUT_OK, {repeat(5)}, true},
+    {false, "repeat \t5", INPUT_OK, {repeat(5)}, true},
+    {false, "repeat +", INPUT_INVALID, {}, false},
+    {false, "repeat .5", INPUT_INVALID, {}, false},
+    {false, "repeat -2147483648", INPUT_REPEAT_OUT_OF_RANGE, {}, false},
+    {false, "repeat -2147483649", INPUT_INVALID, {}, false},
+    {false, "repeat 99999999999999999999", INPUT_INVALID, {}, false},
+
     // Keywords: exact lower-case whole tokens, only where a form may begin.
     {false, "1 begin", INPUT_INVALID, {}, false},
     {false, "repeat endrepeat", INPUT_INVALID, {}, false},
@@ -127,6 +169,8 @@ const LineCase LINE_CASES[] = {
     {false, "inf 1", INPUT_INVALID, {}, false},
     {false, "-inf 1", INPUT_INVALID, {}, false},
     {false, "infinity 1", INPUT_INVALID, {}, false},
+    {false, "INF 1", INPUT_INVALID, {}, false},
+    {false, "nan(1) 1", INPUT_INVALID, {}, false},
     {false, "1e400 1", INPUT_INVALID, {}, false},
     {false, "1 nan", INPUT_INVALID, {}, false},
     {false, "1 inf", INPUT_INVALID, {}, false},
@@ -158,22 +202,27 @@ void expect_step(const SequenceAction& actual, const SequenceAction& expected) {
     }
 }
 
-TEST(ProcessInputline, TableOfLines) {
-    // Every line is processed after an earlier step, which must stay first and untouched.
+// The line is processed after an earlier step, which must stay first and untouched. A fatal failure
+// ends only this case, so that every line of the table is checked.
+void check_line(const LineCase& c) {
+    SCOPED_TRACE("line \"" + c.line + "\", repeat_open " + (c.open_before ? "true" : "false"));
     const SequenceAction earlier = accelerate(70, -7.5);
-    for (const LineCase& c : LINE_CASES) {
-        SCOPED_TRACE("line \"" + c.line + "\", repeat_open " + (c.open_before ? "true" : "false"));
-        std::vector<SequenceAction> sequence = {earlier};
-        bool repeat_open = c.open_before;
+    std::vector<SequenceAction> sequence = {earlier};
+    bool repeat_open = c.open_before;
 
-        EXPECT_EQ(process_inputline(sequence, repeat_open, c.line), c.status);
-        EXPECT_EQ(repeat_open, c.open_after);
-        ASSERT_EQ(sequence.size(), c.appended.size() + 1);
-        expect_step(sequence[0], earlier);
-        for (std::size_t k = 0; k < c.appended.size(); ++k) {
-            SCOPED_TRACE("step " + std::to_string(k));
-            expect_step(sequence[k + 1], c.appended[k]);
-        }
+    EXPECT_EQ(process_inputline(sequence, repeat_open, c.line), c.status);
+    EXPECT_EQ(repeat_open, c.open_after);
+    ASSERT_EQ(sequence.size(), c.appended.size() + 1);
+    expect_step(sequence[0], earlier);
+    for (std::size_t k = 0; k < c.appended.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        expect_step(sequence[k + 1], c.appended[k]);
+    }
+}
+
+TEST(ProcessInputline, TableOfLines) {
+    for (const LineCase& c : LINE_CASES) {
+        check_line(c);
     }
 }
 
