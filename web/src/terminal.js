@@ -26,7 +26,8 @@ export class ProgramTerminal {
     this.program = program;
     this.hooks = hooks;
     this.term = new Terminal({
-      cols: 100,
+      // springbox's help text has lines of up to 113 characters; beamshot's dialogue fits in 80.
+      cols: program === 'springbox' ? 116 : 80,
       rows: 32,
       scrollback: 5000,
       fontFamily: 'monospace',
@@ -49,6 +50,7 @@ export class ProgramTerminal {
     this.queue = []; // Uint8Array lines, or null for the end of input
     this.waiting = false;
     this.decoder = new TextDecoder();
+    this.transcript = [];
     const buffer = new SharedArrayBuffer(8 + CHANNEL_BYTES);
     this.control = new Int32Array(buffer, 0, 2);
     this.data = new Uint8Array(buffer, 8);
