@@ -6,7 +6,7 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import {
   check, equal, launch, openPage, screen, serve, sleep, transcript, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
@@ -241,6 +241,7 @@ async function endOfInput(browser, url) {
   ];
   for (const [i, [keys, prompt]] of stages.entries()) {
     if (i > 0) await again('beamshot');
+    await waitForPrompt(page, 'beamshot', VOLTAGE);
     await type(page, 'beamshot', keys);
     const before = await waitForPrompt(page, 'beamshot', prompt);
     await type(page, 'beamshot', '\x04');
@@ -329,7 +330,8 @@ async function offline(browser, url) {
 // Runs a native program on the input, in an empty folder; returns its output, error and files.
 function runNative(program, input) {
   const dir = mkdtempSync(join(tmpdir(), 'web-test-native-'));
-  const run = spawnSync(program, [], { cwd: dir, input, timeout: 60000 });
+  const run = spawnSync(resolve(program), [], { cwd: dir, input, timeout: 60000, maxBuffer: 1 << 26 });
+  if (run.error) throw run.error;
   const files = {};
   for (const name of readdirSync(dir)) files[name] = readFileSync(join(dir, name), 'utf8');
   rmSync(dir, { recursive: true, force: true });
@@ -435,7 +437,7 @@ async function numberWords(browser, url) {
       failures.push(e.message);
     }
   };
-  for (const word of NUMBER_WORDS) await attempt('beamshot', `beamshot voltage ${word}`, `${word}\n`);
+  for (const word of NUMBER_WORDS) await attempt('beamshot', `beamshot voltage and x ${word}`, `${word}\n1000 ${word}\n`);
   for (const word of NUMBER_WORDS) await attempt('springbox', `springbox step "${word} 1"`, `${word} 1\nsample ${word}\nrepeat ${word}\n1 ${word}\n`);
   if (failures.length) throw new Error(`${failures.length} differences:\n${failures.join('\n')}`);
 }

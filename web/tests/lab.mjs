@@ -57,12 +57,18 @@ export async function openPage(browser, url, hash = '') {
   return page;
 }
 
-// The terminal's text, line by line, without trailing blanks.
+// The terminal's text, line by line (lines the terminal wrapped joined again), without trailing blanks.
 export function screen(page, program) {
   return page.evaluate((name) => {
     const buffer = window.lab[name].terminal.term.buffer.active;
     const lines = [];
-    for (let i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true).trimEnd());
+    for (let i = 0; i < buffer.length; i++) {
+      const line = buffer.getLine(i);
+      const text = line.translateToString(true);
+      if (line.isWrapped && lines.length) lines[lines.length - 1] += text;
+      else lines.push(text);
+    }
+    for (let i = 0; i < lines.length; i++) lines[i] = lines[i].trimEnd();
     while (lines.length && lines[lines.length - 1] === '') lines.pop();
     return lines;
   }, program);
@@ -115,6 +121,13 @@ export function check(condition, message) {
 
 export function equal(actual, expected, what) {
   if (actual !== expected) {
-    throw new Error(`${what}:\n  expected ${JSON.stringify(expected)}\n  actual   ${JSON.stringify(actual)}`);
+    // Long texts are shown from a little before their first difference.
+    let from = 0;
+    if (typeof actual === 'string' && typeof expected === 'string') {
+      while (from < actual.length && actual[from] === expected[from]) from++;
+      from = Math.max(0, from - 60);
+    }
+    const show = (v) => (typeof v === 'string' ? (from ? '...' : '') + JSON.stringify(v.slice(from, from + 240)) : JSON.stringify(v));
+    throw new Error(`${what}:\n  expected ${show(expected)}\n  actual   ${show(actual)}`);
   }
 }
