@@ -14,9 +14,9 @@ if [ ! -f "$here/node_modules/@xterm/xterm/lib/xterm.js" ] || [ ! -f "$here/node
   (cd "$here" && npm ci --no-audit --no-fund >&2)
 fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S "$source_dir" -B "$build_dir" \
-    -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-    -DEXPERIMENTS_TESTS=OFF -DEXPERIMENTS_BENCHMARKS=OFF >&2
+  # The web preset: Emscripten's toolchain, link-time optimisation (the vector operations of beamshot's
+  # solver live in their own source file and are inlined only at link time).
+  (cd "$source_dir" && cmake --preset web -B "$build_dir" >&2)
 fi
 cmake --build "$build_dir" --target web_site -j2 >&2
 echo "$build_dir/site"

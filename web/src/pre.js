@@ -47,7 +47,7 @@ Module.preRun.push(function () {
 
   TTY.stream_ops.write = function (stream, buffer, offset, length) {
     var bytes = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice();
-    post({ type: 'output', fd: stream.fd, bytes: bytes }, [bytes.buffer]);
+    post({ type: 'output', fd: stream.fd, bytes: bytes, sent: performance.timeOrigin + performance.now() }, [bytes.buffer]);
     return length;
   };
   TTY.stream_ops.flush = function () {};

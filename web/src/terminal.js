@@ -40,7 +40,8 @@ export class ProgramTerminal {
     this.decoder = new TextDecoder();
     this.worker = null;
     this.running = false;
-    // Everything the program wrote (standard output and error, in order), kept for the tests.
+    // Everything the program wrote (standard output and error, in order), kept for the tests: when the
+    // program wrote it and when it reached the page, both on the page's clock (ms).
     this.transcript = [];
   }
 
@@ -86,7 +87,7 @@ export class ProgramTerminal {
         this.deliver();
         break;
       case 'output':
-        this.transcript.push({ at: performance.now(), fd: message.fd, bytes: message.bytes });
+        this.transcript.push({ at: performance.now(), sent: message.sent - performance.timeOrigin, fd: message.fd, bytes: message.bytes });
         this.term.write(withCrLf(message.bytes));
         if (this.hooks.output) this.hooks.output(this.decoder.decode(message.bytes, { stream: true }));
         break;
