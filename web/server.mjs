@@ -1,7 +1,10 @@
 // A small static file server for the web edition, with no dependencies: serves one folder on 127.0.0.1 and
 // sends the cross-origin isolation headers the page needs for its workers' blocking input.
 //
-//   node server.mjs SITE_DIR [--port N]
+//   node server.mjs SITE_DIR [--port N] [--plain]
+//
+// --plain leaves the isolation headers out, as a static host that cannot set headers would: the page then
+// relies on its service worker (coi-serviceworker) to add them.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -9,16 +12,18 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 const args = process.argv.slice(2);
 let root = null;
 let port = 8000;
+let plain = false;
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--port' && i + 1 < args.length) port = Number(args[++i]);
+  else if (args[i] === '--plain') plain = true;
   else if (root === null) root = resolve(args[i]);
   else {
-    console.error('usage: node server.mjs SITE_DIR [--port N]');
+    console.error('usage: node server.mjs SITE_DIR [--port N] [--plain]');
     process.exit(2);
   }
 }
 if (root === null || !Number.isInteger(port) || port < 0 || port > 65535) {
-  console.error('usage: node server.mjs SITE_DIR [--port N]');
+  console.error('usage: node server.mjs SITE_DIR [--port N] [--plain]');
   process.exit(2);
 }
 
@@ -40,7 +45,7 @@ const ISOLATION = {
 };
 
 const server = createServer(async (request, response) => {
-  const headers = { ...ISOLATION, 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
+  const headers = { ...(plain ? {} : ISOLATION), 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
   if (request.method !== 'GET' && request.method !== 'HEAD') {
     response.writeHead(405, headers).end();
     return;

@@ -2,7 +2,7 @@
 //
 //   node browser_test.mjs --site DIR --case NAME [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
 //
-// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline.
+// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, static_host.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -292,23 +292,19 @@ async function endOfInput(browser, url) {
   return page;
 }
 
-// (e) The page needs nothing beyond its own server: every script, style and font is served locally.
+// (e) The page needs nothing beyond its own server: every script, style and font is served locally. The
+// browser for this case resolves no host name and reaches nothing but 127.0.0.1 (see main), so anything
+// fetched from elsewhere fails and is reported.
 async function offline(browser, url) {
   const page = await browser.newPage();
-  const foreign = [];
+  const requests = [];
   const failed = [];
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url().startsWith(url) || request.url().startsWith('data:')) request.continue();
-    else {
-      foreign.push(request.url());
-      request.abort();
-    }
-  });
+  page.on('request', (request) => requests.push(request.url()));
   page.on('requestfailed', (request) => failed.push(request.url()));
   page.on('response', (response) => { if (response.status() >= 400) failed.push(`${response.status()} ${response.url()}`); });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
   await page.goto(url);
   await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
   check(await page.evaluate(() => window.crossOriginIsolated), 'the page is cross-origin isolated');
@@ -320,10 +316,28 @@ async function offline(browser, url) {
   await page.evaluate(() => document.fonts.ready);
   const fonts = await page.evaluate(() => [...document.fonts].map((f) => `${f.family} ${f.status}`));
   const resources = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
-  equal(foreign.join(' '), '', 'requests beyond the local server');
+  check(requests.length > 0, 'no requests seen');
+  equal(requests.filter((r) => !r.startsWith(url) && !r.startsWith('data:')).join(' '), '', 'requests beyond the local server');
   equal(failed.join(' '), '', 'failed requests');
   check(fonts.every((f) => f.endsWith('loaded')), `fonts not loaded: ${fonts}`);
   check(resources.every((r) => r.startsWith(url)), `resources from elsewhere: ${resources}`);
+  return page;
+}
+
+// A static host that sends no isolation headers: the service worker adds them (reloading the page once),
+// and the programs run as with the project's server.
+async function staticHost(browser, url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running, { timeout: 20000 });
+  check(await page.evaluate(() => window.crossOriginIsolated && !!navigator.serviceWorker.controller),
+    'isolated through the service worker');
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await type(page, 'beamshot', '1000 5 3\r');
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  check((await screen(page, 'beamshot')).some((l) => l.startsWith('Electron detected at')), 'a shot fired');
   return page;
 }
 
@@ -449,6 +463,7 @@ const CASES = {
   bad_input: badInput,
   number_words: numberWords,
   offline,
+  static_host: staticHost,
 };
 
 async function main() {
@@ -458,8 +473,11 @@ async function main() {
     process.exit(2);
   }
   if (options.shots) mkdirSync(options.shots, { recursive: true });
-  const server = await serve(options.site);
-  const browser = await launch();
+  const server = await serve(options.site, ...(options.case === 'static_host' ? ['--plain'] : []));
+  // The offline case gets a browser that resolves no host name other than the local address.
+  const browser = await launch(options.case === 'offline'
+    ? ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=127.0.0.1']
+    : []);
   let failed = false;
   try {
     const page = await test(browser, server.url);

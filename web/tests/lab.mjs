@@ -11,10 +11,10 @@ const here = dirname(fileURLToPath(import.meta.url));
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Starts web/server.mjs on a free port; resolves to { url, stop }.
-export function serve(site) {
+// Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, stop }.
+export function serve(site, ...extra) {
   return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [join(here, '..', 'server.mjs'), site, '--port', '0'],
+    const server = spawn(process.execPath, [join(here, '..', 'server.mjs'), site, '--port', '0', ...extra],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
     server.stdout.on('data', (chunk) => {
@@ -26,13 +26,13 @@ export function serve(site) {
   });
 }
 
-export async function launch() {
+export async function launch(extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`],
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs],
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {
