@@ -37,6 +37,13 @@ export class ProgramTerminal {
     });
     this.term.open(element);
     this.term.onData((data) => this.typed(data));
+    // Ctrl-C with text selected copies it rather than ending the program; Ctrl-V is left to the browser,
+    // whose paste xterm.js then hands over as typed text.
+    this.term.attachCustomKeyEventHandler((event) => {
+      if (event.type !== 'keydown' || !event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return true;
+      const key = event.key.toLowerCase();
+      return !((key === 'c' && this.term.hasSelection()) || key === 'v');
+    });
     this.decoder = new TextDecoder();
     this.worker = null;
     this.running = false;

@@ -227,6 +227,14 @@ async function springboxRun(browser, url) {
   return page;
 }
 
+// A control key pressed on the keyboard, in the focused terminal.
+async function ctrl(page, program, key) {
+  await page.focus(`#${program}-terminal textarea`);
+  await page.keyboard.down('Control');
+  await page.keyboard.press(`Key${key.toUpperCase()}`);
+  await page.keyboard.up('Control');
+}
+
 // (d) Ctrl-D at every prompt ends the program cleanly (exit status 0, nothing more written), and
 // "Start again" starts it afresh; Ctrl-C ends it at once, even during a run, keeping the file so far.
 async function endOfInput(browser, url) {
@@ -244,7 +252,7 @@ async function endOfInput(browser, url) {
     await waitForPrompt(page, 'beamshot', VOLTAGE);
     await type(page, 'beamshot', keys);
     const before = await waitForPrompt(page, 'beamshot', prompt);
-    await type(page, 'beamshot', '\x04');
+    await ctrl(page, 'beamshot', 'd');
     equal(await waitForEnd(page, 'beamshot'), 'beamshot has ended (exit status 0).', `status after Ctrl-D at "${prompt}"`);
     check(await page.$eval('#beamshot-again', (e) => !e.hidden), '"Start again" is offered');
     equal((await screen(page, 'beamshot')).join('\n'), before.join('\n'), `nothing written after Ctrl-D at "${prompt}"`);
@@ -278,7 +286,7 @@ async function endOfInput(browser, url) {
   await waitForPrompt(page, 'springbox', HELP_END);
   await type(page, 'springbox', '5 0 begin\rlong\r');
   await page.waitForFunction(() => window.lab.springbox.terminal.transcript.some((p) => new TextDecoder().decode(p.bytes).includes('|     0.20 |')));
-  await type(page, 'springbox', '\x03');
+  await ctrl(page, 'springbox', 'c');
   equal(await waitForEnd(page, 'springbox'), 'springbox was ended with Ctrl-C.', 'status after Ctrl-C');
   const last = (await screen(page, 'springbox')).slice(-1)[0];
   check(/^\| +\d+\.\d\d \| .*\|\^C$/.test(last), `Ctrl-C shown after the live row: ${last}`);
