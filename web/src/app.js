@@ -148,9 +148,18 @@ function selectTab(name) {
 
 function main() {
   if (!window.crossOriginIsolated) {
-    // coi-serviceworker.min.js reloads the page once its service worker is in place; if that cannot happen
-    // (no service workers, or a plain file:// page), say what is missing.
-    $('isolation-note').hidden = false;
+    // coi-serviceworker.min.js installs its service worker and reloads the page. Its reload can come before
+    // the worker is active, leaving the page without it: then reload once more when it is. If none of this
+    // can happen (no service workers, or a plain file:// page), say what is missing.
+    if (window.isSecureContext && navigator.serviceWorker) {
+      navigator.serviceWorker.ready.then(() => {
+        if (!navigator.serviceWorker.controller && sessionStorage.getItem('isolation-reload') !== 'done') {
+          sessionStorage.setItem('isolation-reload', 'done');
+          location.reload();
+        }
+      });
+    }
+    setTimeout(() => { $('isolation-note').hidden = false; }, 3000);
     return;
   }
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.

@@ -12,7 +12,6 @@
 
 /* global Module, FS, TTY */
 
-Module.noInitialRun = false;
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var channel = self.labChannel;

@@ -339,7 +339,7 @@ async function staticHost(browser, url) {
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.goto(url);
-  await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running, { timeout: 20000 });
+  await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running, { timeout: 40000 });
   check(await page.evaluate(() => window.crossOriginIsolated && !!navigator.serviceWorker.controller),
     'isolated through the service worker');
   await waitForPrompt(page, 'beamshot', VOLTAGE);
