@@ -56,17 +56,28 @@ const near = (rgb, hex, tolerance = 60) => {
 // Page position of a detector point in cm: 36 px margin, 11 px per cm, y upward, (-20, 20) top left.
 const detectorPx = (x, y) => [36 + (x + 20) * 11, 36 + (20 - y) * 11];
 
-// (a) beamshot typed key by key: prompts, one invalid entry, three shots; the detector shows three marks
-// where the program said, and the CSV has one row per shot.
+// (a) beamshot typed key by key: prompts, one invalid entry, a slip corrected with Backspace, three shots;
+// the detector shows three marks where the program said, and the CSV has one row per shot.
 async function beamshotTyped(browser, url) {
   const page = await openPage(browser, url);
-  const keys = (text) => type(page, 'beamshot', text, 12);
+  // Real key presses into the terminal, one at a time.
+  const keys = async (text) => {
+    await page.focus('#beamshot-terminal textarea');
+    await page.keyboard.type(text, { delay: 12 });
+  };
   await waitForPrompt(page, 'beamshot', VOLTAGE);
   await keys('abc\r');
   await waitForPrompt(page, 'beamshot', BAD_VOLTAGE);
   const shots = [['1000', '5', '3'], ['200', '-10', '15'], ['1', '20', '-20']];
-  for (const [v, x, y] of shots) {
-    await keys(v + '\r');
+  for (const [i, [v, x, y]] of shots.entries()) {
+    if (i === 0) {
+      // A slip corrected with Backspace: the program gets the corrected word only.
+      await keys(v.slice(0, -1) + '9');
+      await page.keyboard.press('Backspace');
+      await keys(v.slice(-1) + '\r');
+    } else {
+      await keys(v + '\r');
+    }
     await waitForPrompt(page, 'beamshot', X);
     await keys(x + '\r');
     await waitForPrompt(page, 'beamshot', Y);
@@ -134,10 +145,11 @@ async function beamshotTyped(browser, url) {
 async function springboxRun(browser, url) {
   const page = await openPage(browser, url, '#springbox');
   await waitForPrompt(page, 'springbox', HELP_END);
-  await type(page, 'springbox', '0.5 2\r');
-  await waitForPrompt(page, 'springbox', HELP_END);
-  await type(page, 'springbox', 'begin\r');
+  // Two lines pasted at once are read one after the other.
+  await page.evaluate(() => window.lab.springbox.terminal.term.paste('0.5 2\nbegin\n'));
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
+  check((await screen(page, 'springbox')).includes('  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.'),
+    'the pasted step is listed');
   const entered = await page.evaluate(() => {
     const at = performance.now();
     window.lab.springbox.terminal.term.input('run\r');
