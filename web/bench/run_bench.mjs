@@ -9,7 +9,7 @@ import { mkdtempSync, writeFileSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, openPage, serve, sleep, type, waitForPrompt } from '../tests/lab.mjs';
+import { launch, openPage, serve, type, waitForPrompt } from '../tests/lab.mjs';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 const source = join(web, '..');
