@@ -1,0 +1,80 @@
+// A small static file server for the web edition, with no dependencies: serves one folder on 127.0.0.1 and
+// sends the cross-origin isolation headers the page needs for its workers' blocking input.
+//
+//   node server.mjs SITE_DIR [--port N] [--plain]
+//
+// --plain leaves the isolation headers out, as a static host that cannot set headers would: the page then
+// relies on its service worker (coi-serviceworker) to add them.
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+const args = process.argv.slice(2);
+let root = null;
+let port = 8000;
+let plain = false;
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === '--port' && i + 1 < args.length) port = Number(args[++i]);
+  else if (args[i] === '--plain') plain = true;
+  else if (root === null) root = resolve(args[i]);
+  else {
+    console.error('usage: node server.mjs SITE_DIR [--port N] [--plain]');
+    process.exit(2);
+  }
+}
+if (root === null || !Number.isInteger(port) || port < 0 || port > 65535) {
+  console.error('usage: node server.mjs SITE_DIR [--port N] [--plain]');
+  process.exit(2);
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+};
+
+const ISOLATION = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
+  'Cross-Origin-Resource-Policy': 'same-origin',
+};
+
+const server = createServer(async (request, response) => {
+  const headers = { ...(plain ? {} : ISOLATION), 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    response.writeHead(405, headers).end();
+    return;
+  }
+  let path;
+  try {
+    path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  } catch {
+    response.writeHead(400, headers).end();
+    return;
+  }
+  if (path.endsWith('/')) path += 'index.html';
+  const file = normalize(join(root, path));
+  if (file !== root && !file.startsWith(root + sep)) {
+    response.writeHead(403, headers).end();
+    return;
+  }
+  try {
+    if (!(await stat(file)).isFile()) throw new Error('not a file');
+    const body = await readFile(file);
+    headers['Content-Type'] = TYPES[extname(file)] || 'text/plain; charset=utf-8';
+    response.writeHead(200, headers);
+    response.end(request.method === 'HEAD' ? undefined : body);
+  } catch {
+    headers['Content-Type'] = 'text/plain; charset=utf-8';
+    response.writeHead(404, headers).end('Not found\n');
+  }
+});
+
+server.listen(port, '127.0.0.1', () => {
+  console.log(`Serving ${root} at http://127.0.0.1:${server.address().port}/  (Ctrl-C to stop)`);
+});

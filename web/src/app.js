@@ -1,0 +1,173 @@
+// The page: two tabs, each a terminal running its program, with beamshot's detector and springbox's results
+// files beside them. Whatever a program prints or a user types is shown as text only (textContent, canvas),
+// never as HTML.
+
+import { ProgramTerminal } from './terminal.js';
+import { ShotLog, DetectorView } from './detector.js';
+import { drawResults } from './plot.js';
+
+const $ = (id) => document.getElementById(id);
+
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+// The tab's status line and its "Start again" button.
+function makeLifecycle(name, terminal) {
+  const status = $(`${name}-status`);
+  const again = $(`${name}-again`);
+  again.addEventListener('click', () => {
+    again.hidden = true;
+    status.textContent = '';
+    terminal.term.reset();
+    terminal.start();
+    terminal.term.focus();
+  });
+  return (text) => {
+    status.textContent = text;
+    again.hidden = false;
+  };
+}
+
+// beamshot: the terminal and the detector.
+function setUpBeamshot() {
+  const log = new ShotLog(() => {
+    view.draw();
+    $('beamshot-count').textContent = `${log.shots.length} shot${log.shots.length === 1 ? '' : 's'}`;
+    $('beamshot-csv').disabled = log.shots.length === 0;
+  });
+  const view = new DetectorView($('detector'), $('detector-tip'), log);
+  const hooks = { output: (text) => log.output(text) };
+  const terminal = new ProgramTerminal('beamshot', $('beamshot-terminal'), hooks);
+  const ended = makeLifecycle('beamshot', terminal);
+  hooks.ended = (text) => { log.restart(); ended(text); };
+  $('beamshot-csv').addEventListener('click', () => download('shots.csv', log.csv(), 'text/csv'));
+  return { terminal, log, view };
+}
+
+// springbox: the terminal, the list of results files and the plot.
+function setUpSpringbox() {
+  const files = new Map(); // path -> { path, name, bytes, length, open }
+  const list = $('springbox-files');
+  const canvas = $('springbox-plot');
+  let plotted = null;
+
+  const nameOf = (path) => (path.lastIndexOf('/') === 0 ? path.slice(1) : path);
+  const baseName = (path) => path.slice(path.lastIndexOf('/') + 1);
+  const contents = (file) => file.bytes.subarray(0, file.length);
+
+  function plot(file) {
+    plotted = file.path;
+    canvas.hidden = false;
+    drawResults(canvas, baseName(file.path), new TextDecoder().decode(contents(file)));
+    for (const li of list.children) li.classList.toggle('plotted', li.dataset.path === file.path);
+  }
+
+  function render() {
+    list.replaceChildren();
+    for (const file of files.values()) {
+      if (file.open) continue;
+      const li = document.createElement('li');
+      li.dataset.path = file.path;
+      const label = document.createElement('span');
+      label.className = 'file-name';
+      label.textContent = nameOf(file.path);
+      const size = document.createElement('span');
+      size.className = 'file-size';
+      size.textContent = `${file.length} bytes`;
+      const get = document.createElement('button');
+      get.textContent = 'Download';
+      get.addEventListener('click', () => download(baseName(file.path), contents(file), 'text/plain'));
+      const show = document.createElement('button');
+      show.textContent = 'Plot';
+      show.addEventListener('click', () => plot(file));
+      li.append(label, size, get, show);
+      list.append(li);
+    }
+    $('springbox-no-files').hidden = list.children.length > 0;
+  }
+
+  function closed(path) {
+    const file = files.get(path);
+    if (!file || !file.open) return;
+    file.open = false;
+    render();
+    plot(file);
+  }
+
+  const hooks = {
+    fileOpen(path, bytes) {
+      // A file of the same name is replaced, as on a disk; it moves to the end of the list.
+      files.delete(path);
+      files.set(path, { path, bytes: bytes.slice(), length: bytes.length, open: true });
+    },
+    fileWrite(path, position, bytes) {
+      const file = files.get(path);
+      if (!file) return;
+      const end = position + bytes.length;
+      if (end > file.bytes.length) {
+        const grown = new Uint8Array(Math.max(end, 2 * file.bytes.length, 4096));
+        grown.set(contents(file));
+        file.bytes = grown;
+      }
+      file.bytes.set(bytes, position);
+      file.length = Math.max(file.length, end);
+    },
+    fileClose: closed,
+  };
+  const terminal = new ProgramTerminal('springbox', $('springbox-terminal'), hooks);
+  const ended = makeLifecycle('springbox', terminal);
+  // A program that ends during a run leaves its file as far as it was written.
+  hooks.ended = (text) => {
+    for (const file of files.values()) if (file.open) closed(file.path);
+    ended(text);
+  };
+  return { terminal, files, plotted: () => plotted };
+}
+
+function selectTab(name) {
+  for (const tab of document.querySelectorAll('[role="tab"]')) {
+    const selected = tab.dataset.tab === name;
+    tab.setAttribute('aria-selected', String(selected));
+    $(`${tab.dataset.tab}-panel`).hidden = !selected;
+  }
+  const lab = window.lab[name];
+  if (!lab.terminal.worker && !lab.started) {
+    lab.started = true;
+    lab.terminal.start();
+  }
+  lab.terminal.term.focus();
+}
+
+function main() {
+  if (!window.crossOriginIsolated) {
+    // coi-serviceworker.min.js installs its service worker and reloads the page. Its reload can come before
+    // the worker is active, leaving the page without it: then reload once more when it is. If none of this
+    // can happen (no service workers, or a plain file:// page), say what is missing.
+    if (window.isSecureContext && navigator.serviceWorker) {
+      navigator.serviceWorker.ready.then(() => {
+        if (!navigator.serviceWorker.controller && sessionStorage.getItem('isolation-reload') !== 'done') {
+          sessionStorage.setItem('isolation-reload', 'done');
+          location.reload();
+        }
+      });
+    }
+    setTimeout(() => { $('isolation-note').hidden = false; }, 3000);
+    return;
+  }
+  // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
+  window.lab = { beamshot: setUpBeamshot(), springbox: setUpSpringbox() };
+  for (const tab of document.querySelectorAll('[role="tab"]')) {
+    tab.addEventListener('click', () => selectTab(tab.dataset.tab));
+  }
+  selectTab(location.hash === '#springbox' ? 'springbox' : 'beamshot');
+}
+
+main();

@@ -1,0 +1,164 @@
+// beamshot's detector screen, 40 cm x 40 cm, drawn to scale on a canvas with every shot of the session, and
+// the shots as CSV. Shots come from the program's own output: the echo line gives the aim and the voltage,
+// the next outcome line the hit (or "not detected").
+
+const ECHO = /Electron beam fired with parameters \(x, y, V\) = \((\S+)cm, (\S+)cm, (\S+)V\)/;
+const HIT = /^Electron detected at \(x, y\) = \((\S+)cm, (\S+)cm\)$/;
+const MISS = /^Electron not detected\.\.\.$/;
+
+export const CSV_HEADER = 'voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm';
+
+// Reads the program's output line by line and collects the shots. Numbers are kept as the program printed
+// them, so the CSV holds exactly what the terminal showed.
+export class ShotLog {
+  constructor(changed) {
+    this.shots = [];
+    this.partial = '';
+    this.aimed = null;
+    this.changed = changed;
+  }
+
+  output(text) {
+    const lines = (this.partial + text).split('\n');
+    this.partial = lines.pop();
+    for (const line of lines) {
+      const echo = ECHO.exec(line);
+      if (echo) {
+        this.aimed = { voltage: echo[3], aimX: echo[1], aimY: echo[2] };
+        continue;
+      }
+      if (!this.aimed) continue;
+      const hit = HIT.exec(line);
+      if (hit) {
+        this.shots.push({ ...this.aimed, hitX: hit[1], hitY: hit[2] });
+      } else if (MISS.test(line)) {
+        this.shots.push({ ...this.aimed, hitX: '', hitY: '' });
+      } else {
+        continue;
+      }
+      this.aimed = null;
+      this.changed();
+    }
+  }
+
+  // A program that starts again begins with a fresh line; the shots so far stay.
+  restart() {
+    this.partial = '';
+    this.aimed = null;
+  }
+
+  csv() {
+    const rows = this.shots.map((s) => [s.voltage, s.aimX, s.aimY, s.hitX, s.hitY].join(','));
+    return [CSV_HEADER, ...rows].join('\n') + '\n';
+  }
+}
+
+const HALF_CM = 20;       // the detector spans -20 to 20 cm in x and y
+const SCALE = 11;         // pixels per cm
+const MARGIN = 36;        // room for the scale around the square
+const SIZE = 2 * HALF_CM * SCALE + 2 * MARGIN;
+
+export class DetectorView {
+  constructor(canvas, tip, log) {
+    this.canvas = canvas;
+    this.tip = tip;
+    this.log = log;
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = SIZE * ratio;
+    canvas.height = SIZE * ratio;
+    canvas.style.width = SIZE + 'px';
+    canvas.style.height = SIZE + 'px';
+    this.ctx = canvas.getContext('2d');
+    this.ctx.scale(ratio, ratio);
+    canvas.addEventListener('mousemove', (e) => this.hover(e));
+    canvas.addEventListener('mouseleave', () => { this.tip.hidden = true; });
+    this.draw();
+  }
+
+  // Page pixels of a point given in cm (y upward).
+  static px(xCm, yCm) {
+    return [MARGIN + (xCm + HALF_CM) * SCALE, MARGIN + (HALF_CM - yCm) * SCALE];
+  }
+
+  draw() {
+    const c = this.ctx;
+    c.clearRect(0, 0, SIZE, SIZE);
+    c.fillStyle = '#ffffff';
+    c.fillRect(0, 0, SIZE, SIZE);
+    const [x0, y0] = DetectorView.px(-HALF_CM, HALF_CM);
+    const side = 2 * HALF_CM * SCALE;
+    c.fillStyle = '#f3f6fa';
+    c.fillRect(x0, y0, side, side);
+    c.font = '11px sans-serif';
+    c.fillStyle = '#444';
+    c.lineWidth = 1;
+    for (let v = -HALF_CM; v <= HALF_CM; v += 5) {
+      const [gx, gy] = DetectorView.px(v, v);
+      c.strokeStyle = v === 0 ? '#b0b8c4' : '#dde3ea';
+      c.beginPath(); c.moveTo(gx, y0); c.lineTo(gx, y0 + side); c.stroke();
+      c.beginPath(); c.moveTo(x0, gy); c.lineTo(x0 + side, gy); c.stroke();
+      c.textAlign = 'center'; c.textBaseline = 'top';
+      c.fillText(String(v), gx, y0 + side + 4);
+      c.textAlign = 'right'; c.textBaseline = 'middle';
+      c.fillText(String(v), x0 - 4, gy);
+    }
+    c.strokeStyle = '#333';
+    c.strokeRect(x0, y0, side, side);
+    c.textAlign = 'center'; c.textBaseline = 'top';
+    c.fillText('x (cm)', x0 + side / 2, y0 + side + 18);
+    c.save();
+    c.translate(10, y0 + side / 2);
+    c.rotate(-Math.PI / 2);
+    c.textBaseline = 'middle';
+    c.fillText('y (cm)', 0, 0);
+    c.restore();
+
+    const shots = this.log.shots;
+    shots.forEach((s, i) => this.drawShot(s, i === shots.length - 1));
+  }
+
+  drawShot(shot, newest) {
+    const c = this.ctx;
+    const colour = newest ? '#d1340f' : '#1f5fa8';
+    c.strokeStyle = colour;
+    c.fillStyle = colour;
+    c.lineWidth = newest ? 2 : 1.2;
+    const [ax, ay] = DetectorView.px(Number(shot.aimX), Number(shot.aimY));
+    const r = newest ? 5 : 4;
+    if (shot.hitX === '') {
+      // Not detected: the aim point crossed out.
+      c.beginPath();
+      c.moveTo(ax - r, ay - r); c.lineTo(ax + r, ay + r);
+      c.moveTo(ax - r, ay + r); c.lineTo(ax + r, ay - r);
+      c.stroke();
+      return;
+    }
+    const [hx, hy] = DetectorView.px(Number(shot.hitX), Number(shot.hitY));
+    c.beginPath(); c.moveTo(ax, ay); c.lineTo(hx, hy); c.stroke();
+    c.beginPath(); c.arc(ax, ay, r, 0, 2 * Math.PI); c.stroke();
+    c.beginPath(); c.arc(hx, hy, r - 1, 0, 2 * Math.PI); c.fill();
+  }
+
+  // The voltage of the shot nearest the pointer (its aim or its hit), within a few pixels.
+  hover(event) {
+    const rect = this.canvas.getBoundingClientRect();
+    const mx = event.clientX - rect.left;
+    const my = event.clientY - rect.top;
+    let best = null;
+    let bestDistance = 8;
+    this.log.shots.forEach((s) => {
+      const points = [[s.aimX, s.aimY]];
+      if (s.hitX !== '') points.push([s.hitX, s.hitY]);
+      for (const [x, y] of points) {
+        const [px, py] = DetectorView.px(Number(x), Number(y));
+        const d = Math.hypot(px - mx, py - my);
+        if (d <= bestDistance) { best = s; bestDistance = d; }
+      }
+    });
+    if (!best) { this.tip.hidden = true; return; }
+    this.tip.textContent = `${best.voltage} V`;
+    this.tip.style.left = `${mx + 12}px`;
+    this.tip.style.top = `${my + 12}px`;
+    this.tip.hidden = false;
+  }
+}

@@ -1,0 +1,175 @@
+// A springbox results file drawn on a canvas, as springbox-plot draws it: the file name and the experiment
+// sequence at the top, the motor force above, the commanded acceleration below, one time axis, and the
+// closing sentence at the bottom when the run ended in a collision.
+//
+// Drawn by hand on a canvas rather than with a plotting package: it is two line panels with a shared axis,
+// a few dozen lines of code, and the page then ships nothing more than the terminal.
+
+const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
+const SUCCESS = 'Experiment ended successfully.';
+const COLLISIONS = [
+  'The box hit the ceiling. Experiment ended.',
+  'The box hit the floor. Experiment ended.',
+  'Masses and/or the box collided. Experiment ended.',
+];
+
+// The parts of a results file; rows of [time, force, acceleration].
+export function parseResults(text) {
+  const lines = text.split('\n');
+  const listing = [];
+  const rows = [];
+  let sentence = '';
+  let i = lines.indexOf('Experiment sequence:');
+  if (i >= 0) {
+    for (i += 1; i < lines.length && lines[i] !== ''; i++) listing.push(lines[i]);
+  }
+  for (const line of lines) {
+    const m = ROW.exec(line);
+    if (m) rows.push([Number(m[1]), Number(m[2]), Number(m[3])]);
+    else if (line === SUCCESS || COLLISIONS.includes(line)) sentence = line;
+  }
+  return { listing, rows, sentence, collision: COLLISIONS.includes(sentence) };
+}
+
+// Axis range with some room, as springbox-plot pads it.
+function padded(lo, hi, least) {
+  if (hi - lo < 1e-9) {
+    const pad = Math.max(Math.abs(hi) * 0.1, least);
+    return [lo - pad, hi + pad];
+  }
+  const pad = (hi - lo) * 0.08;
+  return [lo - pad, hi + pad];
+}
+
+// About n round tick values between lo and hi.
+function ticks(lo, hi, n) {
+  const raw = (hi - lo) / n;
+  const magnitude = Math.pow(10, Math.floor(Math.log10(raw)));
+  const step = [1, 2, 5, 10].map((m) => m * magnitude).find((s) => s >= raw);
+  const out = [];
+  for (let v = Math.ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) out.push(Number(v.toFixed(10)));
+  return out;
+}
+
+export function drawResults(canvas, name, text) {
+  const width = 900;
+  const height = 640;
+  const ratio = window.devicePixelRatio || 1;
+  canvas.width = width * ratio;
+  canvas.height = height * ratio;
+  canvas.style.width = width + 'px';
+  canvas.style.height = height + 'px';
+  const c = canvas.getContext('2d');
+  c.setTransform(ratio, 0, 0, ratio, 0, 0);
+  c.fillStyle = '#ffffff';
+  c.fillRect(0, 0, width, height);
+
+  const { listing, rows, sentence, collision } = parseResults(text);
+  const lineHeight = 15;
+  const top = ['springbox results: ' + name, listing.length ? 'Experiment sequence:' : 'Experiment sequence: (empty)'];
+  const shown = listing.length > 14 ? 13 : listing.length;
+  top.push(...listing.slice(0, shown));
+  if (shown < listing.length) top.push(`    ... and ${listing.length - shown} more lines`);
+  c.fillStyle = '#222';
+  c.textAlign = 'left';
+  c.textBaseline = 'middle';
+  top.forEach((line, i) => {
+    c.font = i === 0 ? 'bold 13px sans-serif' : '12px monospace';
+    c.fillText(line, 80, 14 + i * lineHeight);
+  });
+
+  let caption = '';
+  if (collision) caption = sentence;
+  else if (sentence === '') caption = 'No closing sentence: the run had not ended when this file was written.';
+
+  const left = 80;
+  const right = width - 24;
+  const plotTop = 14 + (top.length + 0.5) * lineHeight;
+  const plotBottom = height - (caption ? 62 : 44);
+  const gap = 18;
+  const panel = (plotBottom - plotTop - gap) / 2;
+
+  if (rows.length === 0) {
+    c.font = '13px sans-serif';
+    c.fillText('The results table has no rows.', left, plotTop + 20);
+    return;
+  }
+
+  const t0 = rows[0][0];
+  const tLast = rows[rows.length - 1][0];
+  let tMax = tLast > t0 ? tLast : t0 + 0.1;
+  if (collision) tMax += (tMax - t0) * 0.02;
+  const xOf = (t) => left + ((t - t0) / (tMax - t0)) * (right - left);
+  const forces = rows.map((r) => r[1]);
+  const accels = rows.map((r) => r[2]);
+
+  const panels = [
+    { y0: plotTop, range: padded(Math.min(...forces), Math.max(...forces), 0.5), column: 1, steps: false,
+      colour: '#1f5fa8', label: 'Motor force (N)' },
+    { y0: plotTop + panel + gap,
+      range: padded(Math.min(0, ...accels), Math.max(0, ...accels), 1), column: 2, steps: true,
+      colour: '#b35c00', label: 'Commanded acceleration (m/s^2)' },
+  ];
+  const timeTicks = ticks(t0, tMax, 10);
+  for (const p of panels) {
+    const [lo, hi] = p.range;
+    const yOf = (v) => p.y0 + panel - ((v - lo) / (hi - lo)) * panel;
+    c.strokeStyle = '#e2e2e2';
+    c.lineWidth = 1;
+    c.font = '11px sans-serif';
+    c.fillStyle = '#333';
+    c.textAlign = 'right';
+    for (const v of ticks(lo, hi, 6)) {
+      c.beginPath(); c.moveTo(left, yOf(v)); c.lineTo(right, yOf(v)); c.stroke();
+      c.fillText(String(v), left - 6, yOf(v));
+    }
+    c.textAlign = 'center';
+    for (const t of timeTicks) {
+      c.beginPath(); c.moveTo(xOf(t), p.y0); c.lineTo(xOf(t), p.y0 + panel); c.stroke();
+      if (p.steps) c.fillText(String(t), xOf(t), p.y0 + panel + 10);
+    }
+    c.strokeStyle = '#555';
+    c.strokeRect(left, p.y0, right - left, panel);
+    c.save();
+    c.translate(18, p.y0 + panel / 2);
+    c.rotate(-Math.PI / 2);
+    c.font = '12px sans-serif';
+    c.fillText(p.label, 0, 0);
+    c.restore();
+
+    c.save();
+    c.beginPath();
+    c.rect(left, p.y0, right - left, panel);
+    c.clip();
+    c.strokeStyle = p.colour;
+    c.fillStyle = p.colour;
+    c.lineWidth = 1.5;
+    if (rows.length === 1) {
+      c.beginPath(); c.arc(xOf(rows[0][0]), yOf(rows[0][p.column]), 3, 0, 2 * Math.PI); c.fill();
+    } else {
+      c.beginPath();
+      rows.forEach((r, i) => {
+        const x = xOf(r[0]);
+        const y = yOf(r[p.column]);
+        if (i === 0) c.moveTo(x, y);
+        else if (p.steps) { c.lineTo(x, yOf(rows[i - 1][p.column])); c.lineTo(x, y); }
+        else c.lineTo(x, y);
+      });
+      c.stroke();
+    }
+    if (collision) {
+      c.strokeStyle = '#cc0000';
+      c.setLineDash([5, 4]);
+      c.beginPath(); c.moveTo(xOf(tLast), p.y0); c.lineTo(xOf(tLast), p.y0 + panel); c.stroke();
+    }
+    c.restore();
+  }
+  c.fillStyle = '#333';
+  c.font = '12px sans-serif';
+  c.textAlign = 'center';
+  c.fillText('Time (s)', (left + right) / 2, plotBottom + 26);
+  if (caption) {
+    c.fillStyle = sentence === '' ? '#555555' : '#cc0000';
+    c.fillText(caption, width / 2, height - 14);
+  }
+}

@@ -1,0 +1,203 @@
+// One program in one terminal: an xterm.js terminal, the program's worker, and between them the line
+// discipline of a terminal in canonical mode.
+//
+// The line discipline is written here rather than taken from a PTY package (xterm-pty was weighed): what the
+// programs need is a small part of one (echo, Backspace, Enter, Ctrl-D, Ctrl-C, Ctrl-U), while Ctrl-C has to
+// end the worker outright and the results files have to outlive it, which a package's own signal and
+// Emscripten glue would stand in the way of; that package also brings its own copy of xterm.js.
+//
+// Canonical mode, as here:
+// - typed characters are echoed and collected into a line; Backspace removes the last one, Ctrl-U the line;
+// - Enter (or a line end in pasted text) hands the line with "\n" to the program; lines typed or pasted
+//   ahead wait in order, exactly as lines of a file would;
+// - Ctrl-D hands over the line without a line end; on an empty line that is the end of input;
+// - Ctrl-C ends the program;
+// - the program's output is written byte for byte, "\n" becoming "\r\n" for the terminal.
+
+/* global Terminal */
+
+const CHANNEL_BYTES = 65536;
+const encoder = new TextEncoder();
+
+export class ProgramTerminal {
+  // program: 'beamshot' or 'springbox'; element: where the terminal goes; hooks: optional callbacks
+  // output(text), fileOpen(path, bytes), fileWrite(path, position, bytes), fileClose(path), ended(text).
+  constructor(program, element, hooks) {
+    this.program = program;
+    this.hooks = hooks;
+    this.term = new Terminal({
+      // springbox's help text has lines of up to 113 characters; beamshot's dialogue fits in 80.
+      cols: program === 'springbox' ? 116 : 80,
+      rows: 32,
+      scrollback: 5000,
+      fontFamily: 'monospace',
+      fontSize: 14,
+      convertEol: false,
+      cursorBlink: true,
+    });
+    this.term.open(element);
+    this.term.onData((data) => this.typed(data));
+    // Ctrl-C with text selected copies it rather than ending the program; Ctrl-V is left to the browser,
+    // whose paste xterm.js then hands over as typed text.
+    this.term.attachCustomKeyEventHandler((event) => {
+      if (event.type !== 'keydown' || !event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return true;
+      const key = event.key.toLowerCase();
+      return !((key === 'c' && this.term.hasSelection()) || key === 'v');
+    });
+    this.decoder = new TextDecoder();
+    this.worker = null;
+    this.running = false;
+    // Everything the program wrote (standard output and error, in order), kept for the tests: when the
+    // program wrote it and when it reached the page, both on the page's clock (ms).
+    this.transcript = [];
+  }
+
+  start() {
+    this.stopWorker();
+    this.line = '';
+    this.queue = []; // Uint8Array lines, or null for the end of input
+    this.waiting = false;
+    this.decoder = new TextDecoder();
+    this.transcript = [];
+    const buffer = new SharedArrayBuffer(8 + CHANNEL_BYTES);
+    this.control = new Int32Array(buffer, 0, 2);
+    this.data = new Uint8Array(buffer, 8);
+    this.worker = new Worker('worker.js');
+    this.worker.onmessage = (event) => this.fromProgram(event.data);
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.finish(`${this.program} stopped: ${event.message}`);
+    };
+    this.worker.postMessage({ program: this.program, buffer });
+    this.running = true;
+    this.startedAt = performance.now();
+  }
+
+  stopWorker() {
+    if (this.worker) {
+      this.worker.terminate();
+      this.worker = null;
+    }
+    this.running = false;
+  }
+
+  finish(text) {
+    if (!this.running) return;
+    this.stopWorker();
+    if (this.hooks.ended) this.hooks.ended(text);
+  }
+
+  fromProgram(message) {
+    switch (message.type) {
+      case 'read':
+        this.waiting = true;
+        this.deliver();
+        break;
+      case 'output':
+        this.transcript.push({ at: performance.now(), sent: message.sent - performance.timeOrigin, fd: message.fd, bytes: message.bytes });
+        this.term.write(withCrLf(message.bytes));
+        if (this.hooks.output) this.hooks.output(this.decoder.decode(message.bytes, { stream: true }));
+        break;
+      case 'file-open':
+        if (this.hooks.fileOpen) this.hooks.fileOpen(message.path, message.bytes);
+        break;
+      case 'file-write':
+        if (this.hooks.fileWrite) this.hooks.fileWrite(message.path, message.position, message.bytes);
+        break;
+      case 'file-close':
+        if (this.hooks.fileClose) this.hooks.fileClose(message.path);
+        break;
+      case 'exit':
+        this.finish(`${this.program} has ended (exit status ${message.status}).`);
+        break;
+      case 'abort':
+        this.finish(`${this.program} stopped: ${message.what}`);
+        break;
+    }
+  }
+
+  // Hands the next waiting line to the program, if it is waiting for one.
+  deliver() {
+    if (!this.waiting || this.queue.length === 0) return;
+    const line = this.queue[0];
+    if (line === null) {
+      this.queue.shift();
+      this.control[1] = -1;
+    } else {
+      const n = Math.min(line.length, this.data.length);
+      this.data.set(line.subarray(0, n));
+      if (n < line.length) this.queue[0] = line.subarray(n);
+      else this.queue.shift();
+      this.control[1] = n;
+    }
+    this.waiting = false;
+    Atomics.store(this.control, 0, 1);
+    Atomics.notify(this.control, 0);
+  }
+
+  send(bytes) {
+    this.queue.push(bytes);
+    this.deliver();
+  }
+
+  // Keys and pasted text from xterm.js.
+  typed(data) {
+    if (!this.running) return;
+    // Escape sequences (arrow and function keys) have no meaning in this dialogue and are dropped.
+    data = data.replace(/\x1b\[[0-9;?]*[ -/]*[@-~]|\x1bO.|\x1b/g, '');
+    for (const ch of data) {
+      switch (ch) {
+        case '\r':
+        case '\n':
+          this.term.write('\r\n');
+          this.send(encoder.encode(this.line + '\n'));
+          this.line = '';
+          break;
+        case '\x7f':
+        case '\b':
+          if (this.line.length > 0) {
+            const chars = Array.from(this.line);
+            const last = chars.pop();
+            this.line = chars.join('');
+            this.term.write(isControl(last) ? '\b\b  \b\b' : '\b \b');
+          }
+          break;
+        case '\x15': // Ctrl-U
+          for (const c of Array.from(this.line).reverse()) this.term.write(isControl(c) ? '\b\b  \b\b' : '\b \b');
+          this.line = '';
+          break;
+        case '\x04': // Ctrl-D
+          this.send(this.line === '' ? null : encoder.encode(this.line));
+          this.line = '';
+          break;
+        case '\x03': // Ctrl-C
+          this.term.write('^C\r\n');
+          this.line = '';
+          this.finish(`${this.program} was ended with Ctrl-C.`);
+          return;
+        default:
+          this.line += ch;
+          this.term.write(isControl(ch) ? '^' + String.fromCharCode(ch.charCodeAt(0) ^ 0x40) : ch);
+      }
+    }
+  }
+}
+
+function isControl(ch) {
+  const code = ch.charCodeAt(0);
+  return (code < 0x20 && ch !== '\t') || code === 0x7f;
+}
+
+// The terminal's output conversion: "\n" becomes "\r\n".
+function withCrLf(bytes) {
+  let count = 0;
+  for (const b of bytes) if (b === 10) count++;
+  if (count === 0) return bytes;
+  const out = new Uint8Array(bytes.length + count);
+  let j = 0;
+  for (const b of bytes) {
+    if (b === 10) out[j++] = 13;
+    out[j++] = b;
+  }
+  return out;
+}

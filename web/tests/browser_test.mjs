@@ -1,0 +1,516 @@
+// Browser tests of the web edition: the page served by web/server.mjs, driven in headless Chromium.
+//
+//   node browser_test.mjs --site DIR --case NAME [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
+//
+// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, static_host.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import {
+  check, equal, launch, openPage, screen, serve, sleep, transcript, type, waitForEnd, waitForPrompt,
+} from './lab.mjs';
+
+const options = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+
+const VOLTAGE = 'Beam accelerating voltage in V:';
+const BAD_VOLTAGE = 'Invalid entry.  Voltage must be between 1 and 10000:';
+const X = 'x-coordinate of the electron beam in cm:';
+const Y = 'y-coordinate of the electron beam in cm:';
+const BAD_Y = 'Invalid entry.  y-coordinate must be between -20 and 20:';
+const SEPARATOR = '------------------------------------------------';
+const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.5 -0.4 repeat 10 1.5 0.4 endrepeat").';
+const NAME_PROMPT_END = 'are not allowed.';
+const COLUMN_HEADER = '| Time (s) | Force (N) | Accel (m/s^2) |';
+const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
+
+// Waits for a file to appear in the page's download folder and returns its bytes.
+async function downloaded(page, name) {
+  const path = join(page.downloads, name);
+  for (let i = 0; i < 200; i++) {
+    if (existsSync(path)) return readFileSync(path);
+    await sleep(50);
+  }
+  throw new Error(`${name} was not downloaded; the folder holds ${readdirSync(page.downloads).join(', ')}`);
+}
+
+// The colours of the canvas pixels within r pixels of (x, y), in page pixels.
+function pixelsNear(page, canvasId, x, y, r) {
+  return page.evaluate((id, px, py, radius) => {
+    const canvas = document.getElementById(id);
+    const ratio = canvas.width / canvas.clientWidth;
+    const size = Math.ceil(2 * radius * ratio) + 1;
+    const data = canvas.getContext('2d').getImageData(Math.round((px - radius) * ratio), Math.round((py - radius) * ratio), size, size).data;
+    const out = [];
+    for (let i = 0; i < data.length; i += 4) out.push([data[i], data[i + 1], data[i + 2]]);
+    return out;
+  }, canvasId, x, y, r);
+}
+
+const near = (rgb, hex, tolerance = 60) => {
+  const want = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  return rgb.every((v, i) => Math.abs(v - want[i]) <= tolerance);
+};
+
+// Page position of a detector point in cm: 36 px margin, 11 px per cm, y upward, (-20, 20) top left.
+const detectorPx = (x, y) => [36 + (x + 20) * 11, 36 + (20 - y) * 11];
+
+// (a) beamshot typed key by key: prompts, one invalid entry, a slip corrected with Backspace, three shots;
+// the detector shows three marks where the program said, and the CSV has one row per shot.
+async function beamshotTyped(browser, url) {
+  const page = await openPage(browser, url);
+  // Real key presses into the terminal, one at a time.
+  const keys = async (text) => {
+    await page.focus('#beamshot-terminal textarea');
+    await page.keyboard.type(text, { delay: 12 });
+  };
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await keys('abc\r');
+  await waitForPrompt(page, 'beamshot', BAD_VOLTAGE);
+  const shots = [['1000', '5', '3'], ['200', '-10', '15'], ['1', '20', '-20']];
+  for (const [i, [v, x, y]] of shots.entries()) {
+    if (i === 0) {
+      // A slip corrected with Backspace: the program gets the corrected word only.
+      await keys(v.slice(0, -1) + '9');
+      await page.keyboard.press('Backspace');
+      await keys(v.slice(-1) + '\r');
+    } else {
+      await keys(v + '\r');
+    }
+    await waitForPrompt(page, 'beamshot', X);
+    await keys(x + '\r');
+    await waitForPrompt(page, 'beamshot', Y);
+    await keys(y + '\r');
+    await waitForPrompt(page, 'beamshot', VOLTAGE);
+  }
+  const lines = await screen(page, 'beamshot');
+  const hit = /^Electron detected at \(x, y\) = \((-?\d+\.\d)cm, (-?\d+\.\d)cm\)$/;
+  const expected = [
+    `${VOLTAGE} abc`, `${BAD_VOLTAGE} 1000`, `${X} 5`, `${Y} 3`,
+    'Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)', hit, SEPARATOR,
+    `${VOLTAGE} 200`, `${X} -10`, `${Y} 15`,
+    'Electron beam fired with parameters (x, y, V) = (-10.0cm, 15.0cm, 200.0V)', hit, SEPARATOR,
+    `${VOLTAGE} 1`, `${X} 20`, `${Y} -20`,
+    'Electron beam fired with parameters (x, y, V) = (20.0cm, -20.0cm, 1.0V)', 'Electron not detected...', SEPARATOR,
+    VOLTAGE,
+  ];
+  equal(lines.length, expected.length, `number of terminal lines in\n${lines.join('\n')}`);
+  const hits = [];
+  expected.forEach((want, i) => {
+    if (typeof want === 'string') equal(lines[i], want, `terminal line ${i + 1}`);
+    else {
+      const m = want.exec(lines[i]);
+      check(m, `terminal line ${i + 1} is no hit: ${lines[i]}`);
+      hits.push([m[1], m[2]]);
+    }
+  });
+  // The aiming error is 0.05 cm and the charge deflects these shots by a few millimetres at most.
+  for (const [i, [x, y]] of [[0, ['5', '3']], [1, ['-10', '15']]]) {
+    check(Math.hypot(hits[i][0] - x, hits[i][1] - y) < 1.5, `shot ${i + 1} landed at ${hits[i]}, far from its aim`);
+  }
+
+  // The detector: a mark at each hit, the newest shot (the miss) crossed out in the highlight colour.
+  equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 3, 'shots on the detector');
+  for (const [x, y] of hits) {
+    const [px, py] = detectorPx(Number(x), Number(y));
+    check((await pixelsNear(page, 'detector', px, py, 1.5)).some((c) => near(c, '#1f5fa8')), `no hit mark at ${x}, ${y} cm`);
+  }
+  const [mx, my] = detectorPx(20, -20);
+  check((await pixelsNear(page, 'detector', mx, my, 1.5)).some((c) => near(c, '#d1340f')), 'no highlighted cross at 20, -20 cm');
+  const [ax, ay] = detectorPx(5, 3);
+  check((await pixelsNear(page, 'detector', ax + 4, ay, 1.5)).some((c) => near(c, '#1f5fa8')), 'no aim circle at 5, 3 cm');
+  const [ex, ey] = detectorPx(0, 0);
+  check((await pixelsNear(page, 'detector', ex - 30, ey - 30, 3)).every((c) => !near(c, '#1f5fa8', 30) && !near(c, '#d1340f', 30)),
+    'marks where no shot went');
+
+  // Hovering over the second hit shows its voltage as the program printed it.
+  const box = await (await page.$('#detector')).boundingBox();
+  const [hx, hy] = detectorPx(Number(hits[1][0]), Number(hits[1][1]));
+  await page.mouse.move(box.x + hx, box.y + hy);
+  equal(await page.$eval('#detector-tip', (e) => (e.hidden ? '' : e.textContent)), '200.0 V', 'tooltip over the second hit');
+
+  await page.click('#beamshot-csv');
+  const csv = (await downloaded(page, 'shots.csv')).toString('utf8');
+  equal(csv, 'voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n'
+    + `1000,5,3,${hits[0][0]},${hits[0][1]}\n`
+    + `200.0,-10.0,15.0,${hits[1][0]},${hits[1][1]}\n`
+    + '1.0,20.0,-20.0,,\n', 'shots.csv');
+  if (options.shots) await page.screenshot({ path: join(options.shots, 'beamshot.png') });
+  return page;
+}
+
+// (c) springbox 0.5 2, begin, run: the live row is rewritten in place while the run goes on and keeps to
+// real time, run.txt downloads with its header and 51 rows, and the plot is drawn.
+async function springboxRun(browser, url) {
+  const page = await openPage(browser, url, '#springbox');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  // Two lines pasted at once are read one after the other.
+  await page.evaluate(() => window.lab.springbox.terminal.term.paste('0.5 2\nbegin\n'));
+  await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
+  check((await screen(page, 'springbox')).includes('  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.'),
+    'the pasted step is listed');
+  const entered = await page.evaluate(() => {
+    const at = performance.now();
+    window.lab.springbox.terminal.term.input('run\r');
+    return at;
+  });
+
+  // Watch the screen while the run goes on: the header stays, the row below it changes, nothing follows.
+  const rows = new Set();
+  let ended = false;
+  while (!ended) {
+    const lines = await screen(page, 'springbox');
+    const header = lines.lastIndexOf(COLUMN_HEADER);
+    if (header >= 0 && lines.length === header + 2) {
+      check(ROW.test(lines[header + 1]), `live row: ${lines[header + 1]}`);
+      rows.add(lines[header + 1]);
+    }
+    ended = lines.includes('Experiment ended successfully.');
+    await sleep(25);
+  }
+  check(rows.size >= 4, `the live row showed only ${rows.size} different rows during the run`);
+
+  const { out } = await transcript(page, 'springbox');
+  const run = out.slice(out.indexOf(COLUMN_HEADER + '\n') + COLUMN_HEADER.length + 1, out.indexOf('\n\nExperiment ended'));
+  const erase = '\b'.repeat(40);
+  const live = run.split(erase);
+  equal(live.length, 11, 'live rows at 0.00, 0.05, ... 0.50 s, each after the first behind 40 backspaces');
+  live.forEach((row, i) => {
+    const m = ROW.exec(row);
+    check(m && m[1] === (i * 0.05).toFixed(2) && m[3] === '+2.00', `live row ${i}: ${JSON.stringify(row)}`);
+  });
+  // Every row is paced to real time: the row for t s comes no earlier than t s after "run" was entered. The
+  // row at the end of the sequence (0.50 s) is written at once after the last step, without waiting, so it
+  // only has to follow the row for 0.45 s.
+  const pieces = await page.evaluate(() => window.lab.springbox.terminal.transcript
+    .map((p) => ({ at: p.at, text: new TextDecoder().decode(p.bytes) })));
+  let previous = 0;
+  for (let i = 0; i <= 10; i++) {
+    const time = (i * 0.05).toFixed(2);
+    const piece = pieces.find((p) => p.text.includes(`| ${time.padStart(8)} |`));
+    check(piece, `no output piece holds the row for ${time} s`);
+    const after = piece.at - entered;
+    check(after >= Math.min(i, 9) * 50 && after >= previous,
+      `the row for ${time} s came ${after.toFixed(1)} ms after "run" (the one before after ${previous.toFixed(1)} ms)`);
+    previous = after;
+  }
+
+  await page.waitForSelector('#springbox-files li');
+  equal(await page.$eval('#springbox-files li .file-name', (e) => e.textContent), 'run.txt', 'listed results file');
+  await page.click('#springbox-files li button');
+  const file = (await downloaded(page, 'run.txt')).toString('utf8');
+  const lines = file.split('\n');
+  equal(lines.slice(0, 6).join('\n'), 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n'
+    + '  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n' + COLUMN_HEADER, 'header of run.txt');
+  const table = lines.slice(6, -2);
+  equal(table.length, 51, 'rows in run.txt');
+  table.forEach((row, i) => {
+    const m = ROW.exec(row);
+    check(m && m[1] === (i / 100).toFixed(2) && m[3] === '+2.00', `row ${i} of run.txt: ${row}`);
+  });
+  equal(lines.slice(-2).join('\n'), '\nExperiment ended successfully.', 'end of run.txt');
+
+  // The plot: the force in its colour in the upper panel, the acceleration in the lower.
+  if (options.shots) await page.screenshot({ path: join(options.shots, 'springbox.png'), fullPage: true });
+  const counts = await page.evaluate(() => {
+    const canvas = document.getElementById('springbox-plot');
+    const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    // Pixels of the force's blue and of the acceleration's orange, smoothed edges included.
+    const count = (isColour, y0, y1) => {
+      let n = 0;
+      for (let y = y0; y < y1; y++) for (let x = 0; x < width; x++) {
+        const i = 4 * (y * width + x);
+        if (isColour(data[i], data[i + 1], data[i + 2])) n++;
+      }
+      return n;
+    };
+    const blue = (r, g, b) => b > r + 60 && b > g + 30;
+    const orange = (r, g, b) => r > g + 40 && g > b + 20;
+    const half = Math.floor(height / 2) + 30;
+    return {
+      visible: !canvas.hidden,
+      forceAbove: count(blue, 0, half), forceBelow: count(blue, half, height),
+      accelAbove: count(orange, 0, half), accelBelow: count(orange, half, height),
+    };
+  });
+  check(counts.visible && counts.forceAbove > 300 && counts.accelBelow > 300 && counts.forceBelow === 0 && counts.accelAbove === 0,
+    `plot not drawn as it should be: ${JSON.stringify(counts)}`);
+  return page;
+}
+
+// A control key pressed on the keyboard, in the focused terminal.
+async function ctrl(page, program, key) {
+  await page.focus(`#${program}-terminal textarea`);
+  await page.keyboard.down('Control');
+  await page.keyboard.press(`Key${key.toUpperCase()}`);
+  await page.keyboard.up('Control');
+}
+
+// (d) Ctrl-D at every prompt ends the program cleanly (exit status 0, nothing more written), and
+// "Start again" starts it afresh; Ctrl-C ends it at once, even during a run, keeping the file so far.
+async function endOfInput(browser, url) {
+  const page = await openPage(browser, url);
+  const again = async (program) => {
+    await page.click(`#${program}-again`);
+    await page.waitForFunction((name) => window.lab[name].terminal.running, {}, program);
+  };
+  const stages = [
+    ['', VOLTAGE], ['0\r', BAD_VOLTAGE], ['1000\r', X], ['1000\r21\r', 'Invalid entry.  x-coordinate must be between -20 and 20:'],
+    ['1000\r5\r', Y], ['1000\r5\r-21\r', BAD_Y], ['1\r20\r-20\r', VOLTAGE],
+  ];
+  for (const [i, [keys, prompt]] of stages.entries()) {
+    if (i > 0) await again('beamshot');
+    await waitForPrompt(page, 'beamshot', VOLTAGE);
+    await type(page, 'beamshot', keys);
+    const before = await waitForPrompt(page, 'beamshot', prompt);
+    await ctrl(page, 'beamshot', 'd');
+    equal(await waitForEnd(page, 'beamshot'), 'beamshot has ended (exit status 0).', `status after Ctrl-D at "${prompt}"`);
+    check(await page.$eval('#beamshot-again', (e) => !e.hidden), '"Start again" is offered');
+    equal((await screen(page, 'beamshot')).join('\n'), before.join('\n'), `nothing written after Ctrl-D at "${prompt}"`);
+  }
+  // Started again, the program works as at first.
+  await again('beamshot');
+  equal((await waitForPrompt(page, 'beamshot', VOLTAGE)).join('\n'), VOLTAGE, 'a fresh terminal after "Start again"');
+  await type(page, 'beamshot', '1 0 0\r');
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+
+  // springbox: Ctrl-D at the command prompt; at the name prompt (the run goes to results.txt, then the next
+  // dialogue ends at the next Ctrl-D); a last line ended by Ctrl-D instead of Enter is still read.
+  await page.click('[data-tab="springbox"]');
+  await page.waitForFunction(() => window.lab.springbox.terminal.running);
+  await waitForPrompt(page, 'springbox', HELP_END);
+  await type(page, 'springbox', '\x04');
+  equal(await waitForEnd(page, 'springbox'), 'springbox has ended (exit status 0).', 'Ctrl-D at the command prompt');
+  await again('springbox');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  await type(page, 'springbox', '0.1 0 begin\r');
+  await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
+  await type(page, 'springbox', '\x04');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  const lines = await screen(page, 'springbox');
+  check(lines.includes('Experiment ended successfully.'), 'the run after Ctrl-D at the name prompt');
+  await page.waitForFunction(() => [...document.querySelectorAll('#springbox-files .file-name')].some((e) => e.textContent === 'results.txt'));
+  await type(page, 'springbox', 'quit\x04');
+  equal(await waitForEnd(page, 'springbox'), 'springbox has ended (exit status 0).', '"quit" ended by Ctrl-D');
+
+  await again('springbox');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  await type(page, 'springbox', '5 0 begin\rlong\r');
+  await page.waitForFunction(() => window.lab.springbox.terminal.transcript.some((p) => new TextDecoder().decode(p.bytes).includes('|     0.20 |')));
+  await ctrl(page, 'springbox', 'c');
+  equal(await waitForEnd(page, 'springbox'), 'springbox was ended with Ctrl-C.', 'status after Ctrl-C');
+  const last = (await screen(page, 'springbox')).slice(-1)[0];
+  check(/^\| +\d+\.\d\d \| .*\|\^C$/.test(last), `Ctrl-C shown after the live row: ${last}`);
+  await page.waitForFunction(() => [...document.querySelectorAll('#springbox-files .file-name')].some((e) => e.textContent === 'long.txt'));
+  const file = await page.evaluate(() => new TextDecoder().decode(window.lab.springbox.files.get('/long.txt').bytes
+    .subarray(0, window.lab.springbox.files.get('/long.txt').length)));
+  check(file.startsWith('Varno 2020 - Experiment 2\n') && !file.includes('Experiment ended') && ROW.test(file.trimEnd().split('\n').pop()),
+    'the file of the interrupted run holds its rows so far');
+  await again('springbox');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  return page;
+}
+
+// (e) The page needs nothing beyond its own server: every script, style and font is served locally. The
+// browser for this case resolves no host name and reaches nothing but 127.0.0.1 (see main), so anything
+// fetched from elsewhere fails and is reported.
+async function offline(browser, url) {
+  const page = await browser.newPage();
+  const requests = [];
+  const failed = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('requestfailed', (request) => failed.push(request.url()));
+  page.on('response', (response) => { if (response.status() >= 400) failed.push(`${response.status()} ${response.url()}`); });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  await page.goto(url);
+  await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+  check(await page.evaluate(() => window.crossOriginIsolated), 'the page is cross-origin isolated');
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await type(page, 'beamshot', '1000 5 3\r');
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await page.click('[data-tab="springbox"]');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  await page.evaluate(() => document.fonts.ready);
+  const fonts = await page.evaluate(() => [...document.fonts].map((f) => `${f.family} ${f.status}`));
+  const resources = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+  check(requests.length > 0, 'no requests seen');
+  equal(requests.filter((r) => !r.startsWith(url) && !r.startsWith('data:')).join(' '), '', 'requests beyond the local server');
+  equal(failed.join(' '), '', 'failed requests');
+  check(fonts.every((f) => f.endsWith('loaded')), `fonts not loaded: ${fonts}`);
+  check(resources.every((r) => r.startsWith(url)), `resources from elsewhere: ${resources}`);
+  return page;
+}
+
+// A static host that sends no isolation headers: the service worker adds them (reloading the page once),
+// and the programs run as with the project's server.
+async function staticHost(browser, url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running, { timeout: 40000 });
+  check(await page.evaluate(() => window.crossOriginIsolated && !!navigator.serviceWorker.controller),
+    'isolated through the service worker');
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await type(page, 'beamshot', '1000 5 3\r');
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  check((await screen(page, 'beamshot')).some((l) => l.startsWith('Electron detected at')), 'a shot fired');
+  return page;
+}
+
+// Runs a native program on the input, in an empty folder; returns its output, error and files.
+function runNative(program, input) {
+  const dir = mkdtempSync(join(tmpdir(), 'web-test-native-'));
+  const run = spawnSync(resolve(program), [], { cwd: dir, input, timeout: 60000, maxBuffer: 1 << 26 });
+  if (run.error) throw run.error;
+  const files = {};
+  for (const name of readdirSync(dir)) files[name] = readFileSync(join(dir, name), 'utf8');
+  rmSync(dir, { recursive: true, force: true });
+  return { status: run.status, out: run.stdout.toString('utf8'), err: run.stderr.toString('utf8'), files };
+}
+
+// What a terminal in canonical mode hands the program for these keys: Enter ends a line with "\n",
+// Backspace removes the last character, Ctrl-D hands over the line without a line end.
+function delivered(keys) {
+  let line = [];
+  let out = '';
+  for (const ch of keys) {
+    if (ch === '\r' || ch === '\n') { out += line.join('') + '\n'; line = []; }
+    else if (ch === '\x7f' || ch === '\b') line.pop();
+    else if (ch === '\x04') { out += line.join(''); line = []; }
+    else line.push(ch);
+  }
+  return Buffer.from(out + line.join(''), 'utf8');
+}
+
+// Noisy force readings compare by tolerance; everything else byte for byte.
+const FORCE = /(\| +-?\d+\.\d\d \| +)(-?\d+\.\d\d)( \| +[+-]\d+\.\d\d \|)/g;
+function sameOutput(page, native, what) {
+  const masked = (text) => text.replace(FORCE, '$1F$3');
+  equal(masked(page), masked(native), what);
+  const forces = (text) => [...text.matchAll(FORCE)].map((m) => Number(m[2]));
+  const a = forces(page);
+  const b = forces(native);
+  a.forEach((f, i) => check(Math.abs(f - b[i]) < 1.0, `${what}: force ${f} N against ${b[i]} N`));
+}
+
+// Feeds keys to a program in a fresh page, then Ctrl-D until the program has ended, and compares what it
+// wrote (and its results files) with the native program given the same input.
+async function compareWithNative(browser, url, program, name, keys) {
+  const page = await openPage(browser, url, program === 'springbox' ? '#springbox' : '');
+  await type(page, program, keys);
+  for (let i = 0; i < 40 && (await page.evaluate((p) => window.lab[p].terminal.running, program)); i++) {
+    await type(page, program, '\x04');
+    await sleep(150);
+  }
+  const status = await waitForEnd(page, program, 20000);
+  const native = runNative(options[program], delivered(keys));
+  equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
+  const { out, err } = await transcript(page, program);
+  sameOutput(out, native.out, `${name}: standard output`);
+  equal(err, native.err, `${name}: standard error`);
+  if (program === 'springbox') {
+    const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
+      .map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
+    equal(Object.keys(files).sort().join(' '), Object.keys(native.files).sort().join(' '), `${name}: results files`);
+    for (const file of Object.keys(files)) sameOutput(files[file], native.files[file], `${name}: ${file}`);
+  }
+  await page.close();
+}
+
+// (b) The bad-input tables of both programs' own tests, fed through the page's terminal.
+const BEAMSHOT_BAD = {
+  nul_and_binary_bytes: '\0\x01\xfe\xff 1000\0\n',
+  binary_bytes_at_x_and_y: '1000 \x80\x7f 0 \xff\0\n',
+  word_of_100000_digits: '9'.repeat(100000) + '\n',
+  line_of_100000_characters_reading_1000: '0'.repeat(99996) + '1000\n',
+  line_of_100000_blanks_then_a_shot: ' '.repeat(100000) + '1 20 -20\n',
+  crlf_line_ends: '1\r\n20\r\n-20\r\n',
+  whitespace_only: ' \t\r\n\v\f \n',
+  end_of_input_at_the_voltage_prompt: '',
+  end_of_input_after_a_bad_voltage: '0\n',
+  end_of_input_at_the_x_prompt: '1\n',
+  end_of_input_after_a_bad_x: '1 21\n',
+  end_of_input_at_the_y_prompt: '1 20\n',
+  end_of_input_after_a_bad_y: '1 20 -21',
+  end_of_input_at_the_next_shot: '1 20 -20',
+};
+const SPRINGBOX_BAD = {
+  nul_and_binary_bytes: '\0\x01\xfe\xff\nquit\n',
+  binary_bytes_after_a_number: '1 2\0\x07\xff\nquit\n',
+  line_of_100000_letters: 'x'.repeat(100000) + '\nquit\n',
+  line_of_100000_characters_ending_in_a_step: ' '.repeat(99997) + '1 2\nquit\n',
+  crlf_line_ends: '1 2\r\nquit\r\n',
+  spaces_only: '   \nquit\n',
+  blank_line_with_a_tab: ' \t \nquit\n',
+  end_of_input_at_once: '',
+  end_of_input_after_an_error: 'x\n',
+  end_of_input_with_a_block_open: 'repeat 2 1 2',
+  end_of_input_at_the_name_prompt: '0.1 0 begin\n',
+  name_over_255_bytes: '0.1 0 begin\n' + 'a'.repeat(300) + '\n',
+  name_with_a_nul_byte: '0.1 0 begin\nrun\0x\n',
+};
+
+async function badInput(browser, url) {
+  for (const [name, keys] of Object.entries(BEAMSHOT_BAD)) await compareWithNative(browser, url, 'beamshot', `beamshot ${name}`, keys);
+  for (const [name, keys] of Object.entries(SPRINGBOX_BAD)) await compareWithNative(browser, url, 'springbox', `springbox ${name}`, keys);
+}
+
+// Number words whose reading differs between C++ standard libraries: each must be taken or refused in the
+// page exactly as in the native build.
+const NUMBER_WORDS = ['0x10', 'inf', 'INF', 'nan', '1e39', '1e-50', '1,5', '+7', '.5', '1e', '5cm', '-0', '1e3', '0010'];
+async function numberWords(browser, url) {
+  const failures = [];
+  const attempt = async (program, name, keys) => {
+    try {
+      await compareWithNative(browser, url, program, name, keys);
+    } catch (e) {
+      failures.push(e.message);
+    }
+  };
+  for (const word of NUMBER_WORDS) await attempt('beamshot', `beamshot voltage and x ${word}`, `${word}\n1000 ${word}\n`);
+  for (const word of NUMBER_WORDS) await attempt('springbox', `springbox step "${word} 1"`, `${word} 1\nsample ${word}\nrepeat ${word}\n1 ${word}\n`);
+  if (failures.length) throw new Error(`${failures.length} differences:\n${failures.join('\n')}`);
+}
+
+const CASES = {
+  beamshot_typed: beamshotTyped,
+  springbox_run: springboxRun,
+  end_of_input: endOfInput,
+  bad_input: badInput,
+  number_words: numberWords,
+  offline,
+  static_host: staticHost,
+};
+
+async function main() {
+  const test = CASES[options.case];
+  if (!test || !options.site) {
+    console.error(`usage: node browser_test.mjs --site DIR --case ${Object.keys(CASES).join('|')} [--beamshot NATIVE --springbox NATIVE] [--shots DIR]`);
+    process.exit(2);
+  }
+  if (options.shots) mkdirSync(options.shots, { recursive: true });
+  const server = await serve(options.site, ...(options.case === 'static_host' ? ['--plain'] : []));
+  // The offline case gets a browser that resolves no host name other than the local address.
+  const browser = await launch(options.case === 'offline'
+    ? ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=127.0.0.1']
+    : []);
+  let failed = false;
+  try {
+    const page = await test(browser, server.url);
+    if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
+    console.log(`${options.case}: passed`);
+  } catch (e) {
+    failed = true;
+    console.error(`${options.case}: FAILED\n${e.stack || e}`);
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+  process.exit(failed ? 1 : 0);
+}
+
+main();

@@ -1,0 +1,133 @@
+// What the browser tests and the benchmark share: the project's server on a free port, headless Chromium
+// driven by puppeteer-core, and helpers that read the page's terminals.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, stop }.
+export function serve(site, ...extra) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [join(here, '..', 'server.mjs'), site, '--port', '0', ...extra],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (m) resolve({ url: m[0], port: Number(m[1]), stop: () => server.kill() });
+    });
+    server.on('exit', (code) => reject(new Error(`server ended with ${code}: ${text}`)));
+  });
+}
+
+export async function launch(extraArgs = []) {
+  const profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs],
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A new page on the site with downloads going into a fresh folder; errors in the page fail the test.
+export async function openPage(browser, url, hash = '') {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1500, height: 1100 });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: page.downloads });
+  await page.goto(url + hash);
+  await page.waitForFunction((name) => window.lab && window.lab[name].terminal.running,
+    {}, hash === '#springbox' ? 'springbox' : 'beamshot');
+  return page;
+}
+
+// The terminal's text, line by line (lines the terminal wrapped joined again), without trailing blanks.
+export function screen(page, program) {
+  return page.evaluate((name) => {
+    const buffer = window.lab[name].terminal.term.buffer.active;
+    const lines = [];
+    for (let i = 0; i < buffer.length; i++) {
+      const line = buffer.getLine(i);
+      const text = line.translateToString(true);
+      if (line.isWrapped && lines.length) lines[lines.length - 1] += text;
+      else lines.push(text);
+    }
+    for (let i = 0; i < lines.length; i++) lines[i] = lines[i].trimEnd();
+    while (lines.length && lines[lines.length - 1] === '') lines.pop();
+    return lines;
+  }, program);
+}
+
+// Everything the program wrote so far, per stream, as text.
+export function transcript(page, program) {
+  return page.evaluate((name) => {
+    const out = { 1: [], 2: [] };
+    for (const piece of window.lab[name].terminal.transcript) out[piece.fd].push(...piece.bytes);
+    const text = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+    return { out: text(out[1]), err: text(out[2]) };
+  }, program);
+}
+
+// Keys as the user types them, one at a time (delay in ms between keys), or all at once as a paste.
+export async function type(page, program, keys, delay = 0) {
+  const input = (name, k) => window.lab[name].terminal.term.input(k);
+  if (delay > 0) {
+    for (const key of keys) {
+      await page.evaluate(input, program, key);
+      await sleep(delay);
+    }
+  } else {
+    await page.evaluate(input, program, keys);
+  }
+}
+
+// Waits until the terminal's text ends with the given line (the prompt the program waits at).
+export async function waitForPrompt(page, program, text, timeout = 10000) {
+  const start = Date.now();
+  for (;;) {
+    const lines = await screen(page, program);
+    if (lines.length && lines[lines.length - 1].endsWith(text)) return lines;
+    if (Date.now() - start > timeout) {
+      throw new Error(`no prompt "${text}" after ${timeout} ms; the terminal shows:\n${lines.join('\n')}`);
+    }
+    await sleep(30);
+  }
+}
+
+export async function waitForEnd(page, program, timeout = 10000) {
+  await page.waitForFunction((name) => !window.lab[name].terminal.running, { timeout }, program);
+  return page.evaluate((name) => document.getElementById(`${name}-status`).textContent, program);
+}
+
+export function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+export function equal(actual, expected, what) {
+  if (actual !== expected) {
+    // Long texts are shown from a little before their first difference.
+    let from = 0;
+    if (typeof actual === 'string' && typeof expected === 'string') {
+      while (from < actual.length && actual[from] === expected[from]) from++;
+      from = Math.max(0, from - 60);
+    }
+    const show = (v) => (typeof v === 'string' ? (from ? '...' : '') + JSON.stringify(v.slice(from, from + 240)) : JSON.stringify(v));
+    throw new Error(`${what}:\n  expected ${show(expected)}\n  actual   ${show(actual)}`);
+  }
+}
