@@ -112,14 +112,13 @@ else
   fi
 fi
 
-# The browser edition's third-party notices come with the package exactly when the page does.
-if grep -q ' \./usr/share/bench-experiments/web/.' "$work/contents.txt"; then
-  grep -q '^-rw-r--r-- .* \./usr/share/doc/bench-experiments/THIRD-PARTY-NOTICES$' "$work/contents.txt" ||
-    problem "the package carries the page but not its THIRD-PARTY-NOTICES"
-  grep -q 'THIRD-PARTY-NOTICES' "$copyright" || problem "copyright does not point to THIRD-PARTY-NOTICES"
-elif grep -q 'THIRD-PARTY-NOTICES' "$work/contents.txt"; then
-  problem "the package has THIRD-PARTY-NOTICES without the page they are about"
-fi
+# The third-party notices of the browser edition's npm packages come with every package, identical to the
+# project's, and the copyright file points to them.
+grep -q '^-rw-r--r-- .* \./usr/share/doc/bench-experiments/THIRD-PARTY-NOTICES$' "$work/contents.txt" ||
+  problem "the package has no THIRD-PARTY-NOTICES"
+grep -q 'THIRD-PARTY-NOTICES' "$copyright" || problem "copyright does not point to THIRD-PARTY-NOTICES"
+cmp -s "$root/usr/share/doc/bench-experiments/THIRD-PARTY-NOTICES" "$(dirname "$0")/../../THIRD-PARTY-NOTICES" ||
+  problem "the packaged THIRD-PARTY-NOTICES differs from the project's"
 
 [ $failed -eq 0 ] && echo "ok: $(wc -l <"$work/contents.txt") entries, Depends: $depends"
 exit $failed
