@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "simulation.h"
+#include "test_support.h"
+
+using namespace test_support;
 
 namespace {
 
@@ -102,22 +105,6 @@ TEST(ApparatusGolden, OneStepFromAPerturbedState) {
     }
 }
 
-SequenceAction accelerate(std::int32_t milliseconds, double acceleration) {
-    SequenceAction step;
-    step.type = ACCELERATE;
-    step.duration = milliseconds;
-    step.acceleration = acceleration;
-    return step;
-}
-
-SequenceAction marker(ActionType type, std::int32_t number = 0) {
-    SequenceAction step;
-    step.type = type;
-    step.repeat_times = type == REPEAT ? number : 0;
-    step.sampling_time = type == SAMPLE ? number : 0;
-    return step;
-}
-
 struct RunCase {
     const char* name;
     State after;
@@ -132,8 +119,8 @@ TEST(ApparatusGolden, ShortRuns) {
         {"sustained upward", {0x1.d628c5710ddf5p+0, 0x1.5c36113404ea9p-1, 0x1.8de63dcf9c66dp+0, 0x1.666b2b0628560p-3, 0x1.3c8e6253b57c0p+0, 0x1.162d175ad15c7p-1}, MASS3_HIT_BOX},  // ends after 60 ms
     };
     const std::vector<SequenceAction> sequences[] = {
-        {accelerate(30, 1.5), marker(REPEAT, 3), accelerate(20, -2.25), marker(SAMPLE, 20), accelerate(10, 0.75),
-         marker(END_REPEAT)},
+        {accelerate(30, 1.5), repeat(3), accelerate(20, -2.25), sample_every(20), accelerate(10, 0.75),
+         end_repeat()},
         {accelerate(400, 10.0)},
     };
     for (std::size_t i = 0; i < 2; ++i) {

@@ -3,7 +3,7 @@
 // program through an assertion.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -26,7 +26,8 @@ struct Played {
 
 // Plays the sequence on a fresh apparatus, without pacing, with the terminal captured.
 Played play(const std::vector<SequenceAction>& sequence, const std::string& name) {
-    const std::string path = testing::TempDir() + "springbox_repeat_" + name + ".txt";
+    const ScratchDir dir("springbox_repeat_" + name);
+    const std::filesystem::path path = dir.path() / "results.txt";
     Simulation sim = initialize();
     std::ostringstream terminal;
     std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
@@ -37,7 +38,6 @@ Played play(const std::vector<SequenceAction>& sequence, const std::string& name
     }
     std::cout.rdbuf(saved);
     const std::string text = read_file(path);
-    std::remove(path.c_str());
     return {status, sim, split_results(text), split_live_rows(terminal.str())};
 }
 
