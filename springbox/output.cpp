@@ -1,6 +1,8 @@
 #include "output.h"
 
+#include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -12,6 +14,9 @@ bool firstoutput = true;
 
 const char* const COLUMN_HEADER = "| Time (s) | Force (N) | Accel (m/s^2) |";
 
+// Moves the cursor back over the live row: one backspace for each character of the column header.
+const std::string ERASE(std::strlen(COLUMN_HEADER), '\b');
+
 // printf-style formatting into a string of whatever length the values need.
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
@@ -21,8 +26,21 @@ std::string format(const char* pattern, Args... args) {
     return text;
 }
 
-std::string format_row(double time, double force, double acceleration) {
-    return format("| %8.2f | %9.2f | %+13.2f |", time, force, acceleration);
+// One row of the results table, formatted on the stack. Rows of in-range values are 40 characters; a
+// value too wide for its column widens the row, but no double prints longer than 313 characters with
+// two decimals, so even three of the widest fit.
+struct Row {
+    char text[1024];
+    std::size_t length;
+};
+
+Row format_row(double time, double force, double acceleration) {
+    Row row;
+    const int length = std::snprintf(row.text, sizeof row.text, "| %8.2f | %9.2f | %+13.2f |", time, force,
+                                     acceleration);
+    assert(length >= 0 && static_cast<std::size_t>(length) < sizeof row.text);
+    row.length = static_cast<std::size_t>(length);
+    return row;
 }
 
 }  // namespace
@@ -63,19 +81,19 @@ void sample(double time, double force, double acceleration, const std::vector<Se
         output_sequence(sequence, file, false);
         file << COLUMN_HEADER << std::endl;
     }
-    file << format_row(time, force, acceleration) << std::endl;
+    const Row row = format_row(time, force, acceleration);
+    file.write(row.text, static_cast<std::streamsize>(row.length)) << std::endl;
 }
 
 void output_to_terminal(double time, double force, double acceleration) {
-    const std::string header = COLUMN_HEADER;
-    const std::string erase(header.size(), '\b');
-    const std::string row = format_row(time, force, acceleration);
+    const Row row = format_row(time, force, acceleration);
     if (firstoutput) {
         firstoutput = false;
-        std::cout << header << std::endl << row;
+        std::cout << COLUMN_HEADER << std::endl;
     } else {
-        std::cout << erase << row;
+        std::cout << ERASE;
     }
+    std::cout.write(row.text, static_cast<std::streamsize>(row.length));
     // The live row has no line end; flush so that it is seen while the run goes on.
     std::cout.flush();
 }
