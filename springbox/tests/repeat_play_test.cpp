@@ -25,20 +25,10 @@ struct Played {
 };
 
 // Plays the sequence on a fresh apparatus, without pacing, with the terminal captured.
-Played play(const std::vector<SequenceAction>& sequence, const std::string& name) {
-    const ScratchDir dir("springbox_repeat_" + name);
-    const std::filesystem::path path = dir.path() / "results.txt";
+Played play(const std::vector<SequenceAction>& sequence) {
     Simulation sim = initialize();
-    std::ostringstream terminal;
-    std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
-    SimulationStatus status;
-    {
-        std::ofstream file(path);
-        status = simulate_sequence(sequence, sim, 1e-4, file, false);
-    }
-    std::cout.rdbuf(saved);
-    const std::string text = read_file(path);
-    return {status, sim, split_results(text), split_live_rows(terminal.str())};
+    const RunOutput out = run_unpaced(sequence, sim);
+    return {out.status, sim, split_results(out.file), split_live_rows(out.terminal)};
 }
 
 // Time and acceleration of each row: the force carries fresh noise in every run.
@@ -71,8 +61,8 @@ TEST(RepeatPlay, ABlockPlaysLikeItsStepsWrittenOut) {
     };
     for (const RepeatCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Played blocks = play(c.with_blocks, "blocks");
-        const Played flat = play(c.written_out, "flat");
+        const Played blocks = play(c.with_blocks);
+        const Played flat = play(c.written_out);
         ASSERT_TRUE(blocks.file.well_formed);
         ASSERT_TRUE(flat.file.well_formed);
         EXPECT_EQ(blocks.status, flat.status);
@@ -92,9 +82,9 @@ TEST(RepeatPlay, ABlockPlaysLikeItsStepsWrittenOut) {
 TEST(RepeatPlay, MarkersOutOfPlaceStopTheProgram) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     // An end marker without its block is found before anything is played.
-    EXPECT_DEATH(play({accelerate(10, 1), end_repeat()}, "death"), "simulation.*action.type != END_REPEAT");
+    EXPECT_DEATH(play({accelerate(10, 1), end_repeat()}), "simulation.*action.type != END_REPEAT");
     // A repeat marker inside a block reaches the step player.
-    EXPECT_DEATH(play({repeat(2), accelerate(10, 1), repeat(2), end_repeat()}, "death"),
+    EXPECT_DEATH(play({repeat(2), accelerate(10, 1), repeat(2), end_repeat()}),
                  "simulation.*action.type != REPEAT && action.type != END_REPEAT");
 }
 

@@ -19,27 +19,10 @@ namespace {
 // Weight of box and both masses: the force reading of the rig at rest.
 const double REST_FORCE = (0.857 + 0.236 + 0.413) * 9.81;
 
-struct RunOutput {
-    SimulationStatus status;
-    std::string file;
-    std::string terminal;
-};
-
-// Runs the sequence on a fresh apparatus with standard output captured. The run is not paced to real time:
-// what it writes is the same, only sooner (the pacing has a test of its own below).
+// Runs the sequence on a fresh apparatus, unpaced (the pacing has a test of its own below).
 RunOutput run(const std::vector<SequenceAction>& sequence) {
-    const ScratchDir dir("springbox_run");
-    const std::filesystem::path path = dir.path() / "results.txt";
     Simulation sim = initialize();
-    std::ostringstream terminal;
-    std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
-    SimulationStatus status;
-    {
-        std::ofstream file(path);
-        status = simulate_sequence(sequence, sim, 1e-4, file, false);
-    }
-    std::cout.rdbuf(saved);
-    return {status, read_file(path), terminal.str()};
+    return run_unpaced(sequence, sim);
 }
 
 std::vector<std::string> row_times(const std::vector<Row>& rows) {

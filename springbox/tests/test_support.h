@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "sequence_action.h"
+#include "simulation.h"
 
 namespace test_support {
 
@@ -228,6 +230,29 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// What an unpaced run wrote: its final status, the results file and the terminal text.
+struct RunOutput {
+    SimulationStatus status;
+    std::string file;
+    std::string terminal;
+};
+
+// Plays the sequence on the apparatus with standard output captured and the results file in a scratch
+// directory. The run is not paced to real time: what it writes is the same, only sooner.
+inline RunOutput run_unpaced(const std::vector<SequenceAction>& sequence, Simulation& sim) {
+    const ScratchDir dir("springbox_run");
+    const std::filesystem::path path = dir.path() / "results.txt";
+    std::ostringstream terminal;
+    std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
+    SimulationStatus status;
+    {
+        std::ofstream file(path);
+        status = simulate_sequence(sequence, sim, 1e-4, file, false);
+    }
+    std::cout.rdbuf(saved);
+    return {status, read_file(path), terminal.str()};
+}
 
 #ifdef SPRINGBOX_PATH
 struct Session {
