@@ -2,14 +2,38 @@
 # Builds a program on first use (and after any change), installing what the build lacks, then starts it in
 # the current directory (springbox writes its results files there).
 #   ./run.sh beamshot | ./run.sh springbox
+#   ./run.sh springbox-plot FILE [OUT]   draws a results file as a PNG image (installs gnuplot if missing)
 #   ./run.sh web [--port N]   builds the browser edition and serves it on http://127.0.0.1:8000
+#   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+
+usage() {
+  cat <<'EOF'
+Usage: ./run.sh COMMAND [ARGUMENTS]
+
+Builds what the command needs on first use, installing any missing Debian
+packages, then runs it in the current directory.
+
+Commands:
+  beamshot                    start beamshot
+  springbox                   start springbox (results files land in the
+                              current directory)
+  springbox-plot FILE [OUT]   draw a springbox results file as a PNG image
+                              (OUT defaults to FILE with .txt replaced by .png)
+  web [--port N]              build the browser edition and serve it on
+                              http://127.0.0.1:8000 (or port N)
+  --help                      show this help
+EOF
+}
+
 program="${1:-}"
 case "$program" in
   beamshot|springbox) ;;
+  springbox-plot) shift; "$here/scripts/install-deps.sh" plot; exec "$here/tools/springbox-plot" "$@" ;;
   web) shift; "$here/scripts/install-deps.sh" web; exec "$here/web/serve.sh" "$@" ;;
-  *) echo "usage: ./run.sh beamshot|springbox|web" >&2; exit 2 ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
 esac
 "$here/scripts/install-deps.sh" build
 

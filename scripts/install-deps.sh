@@ -4,6 +4,7 @@
 #   build  compiler, cmake and make: enough to build and start the programs (./run.sh)
 #   test   build, plus what the test suite needs (./test.sh): GoogleTest, Google Benchmark, tmux, gnuplot,
 #          groff, and for the browser edition's tests Emscripten, Chromium and Node.js with npm
+#   plot   gnuplot, for the plotting tool (./run.sh springbox-plot)
 #   web    build, plus what the browser edition needs to be built and served: Emscripten, Node.js with npm
 #   ci     test, plus the extra builds CI runs: clang with its sanitizer and fuzzer runtimes, libc++, and
 #          GoogleTest's sources for the libc++ build
@@ -25,6 +26,9 @@ need_build() {
   has cmake || want cmake
   has make || has ninja || want make
 }
+need_plot() {
+  has gnuplot || want gnuplot-nox
+}
 need_web() {
   need_build
   has emcc || want emscripten
@@ -36,7 +40,7 @@ need_test() {
   [ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
   [ -f /usr/include/benchmark/benchmark.h ] || want libbenchmark-dev
   has tmux || want tmux
-  has gnuplot || want gnuplot-nox
+  need_plot
   has groff || want groff-base
   need_web
   has chromium || want chromium
@@ -51,11 +55,11 @@ need_ci() {
   [ -f /usr/src/googletest/CMakeLists.txt ] || want googletest
 }
 
-[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh build|test|web|ci..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: scripts/install-deps.sh build|plot|test|web|ci..." >&2; exit 2; }
 for need in "$@"; do
   case "$need" in
-    build|test|web|ci) "need_$need" ;;
-    *) echo "install-deps: unknown need '$need' (build, test, web or ci)" >&2; exit 2 ;;
+    build|plot|test|web|ci) "need_$need" ;;
+    *) echo "install-deps: unknown need '$need' (build, plot, test, web or ci)" >&2; exit 2 ;;
   esac
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -3,7 +3,9 @@
 #   plot_test.sh real-run  PLOT WORKDIR SPRINGBOX   plot the results file of a short real run
 #   plot_test.sh collision PLOT WORKDIR RESULTS     plot a results file of a run that ended in a collision
 #   plot_test.sh refuses   PLOT WORKDIR RESULTS     files that are not results files are refused
-# The first two draw images and exit with 77 (skipped) when gnuplot is not installed; refusals need no gnuplot.
+#   plot_test.sh run-sh    RUN_SH WORKDIR RESULTS   the same tool through ./run.sh springbox-plot, from the
+#                                                   user's directory
+# All but refuses draw images and exit with 77 (skipped) when gnuplot is not installed; refusals need no gnuplot.
 set -u
 mode=$1
 plot=$2
@@ -32,7 +34,7 @@ expect_png() {
 }
 
 case $mode in
-real-run | collision)
+real-run | collision | run-sh)
   if ! command -v gnuplot >/dev/null 2>&1; then
     echo "SKIP: gnuplot is not installed (apt-get install gnuplot-nox)"
     exit 77
@@ -115,6 +117,29 @@ CASES
     fail "a missing file is not reported: $(cat stderr.txt)"
   "$plot" 2>/dev/null
   [ $? -eq 2 ] || fail "no argument is not a usage error"
+  ;;
+run-sh)
+  # $plot is run.sh here. It runs the tool in the directory it is called from: a relative name is found
+  # there and the picture lands beside it.
+  cp "$arg" run.txt
+  "$plot" springbox-plot run.txt >plot.out 2>&1 || { cat plot.out; fail "./run.sh springbox-plot failed"; }
+  [ "$(cat plot.out)" = "springbox-plot: wrote run.png" ] || fail "unexpected output: $(cat plot.out)"
+  expect_png run.png
+  "$plot" springbox-plot run.txt picture.png >/dev/null 2>&1 || fail "./run.sh springbox-plot FILE OUT failed"
+  expect_png picture.png
+  # A file that is not a results file: the tool's own message and status.
+  printf 'Some notes\n' >notes.txt
+  "$plot" springbox-plot notes.txt >stdout.txt 2>stderr.txt
+  status=$?
+  [ $status -eq 1 ] || fail "notes.txt: exit status $status, not 1"
+  expected='springbox-plot: notes.txt is not a springbox results file: line 1 is not the banner "Varno 2020 - Experiment 2"'
+  [ "$(cat stderr.txt)" = "$expected" ] || fail "notes.txt: message '$(cat stderr.txt)', not '$expected'"
+  [ -e notes.png ] && fail "notes.txt: an image was written"
+  # --help names every command.
+  "$plot" --help >help.txt || fail "./run.sh --help failed"
+  for command in beamshot springbox springbox-plot web; do
+    grep -q "^  $command " help.txt || fail "./run.sh --help does not list $command"
+  done
   ;;
 *)
   fail "unknown mode $mode"
