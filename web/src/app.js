@@ -3,8 +3,8 @@
 // never as HTML.
 
 import { ProgramTerminal } from './terminal.js';
-import { ShotLog, DetectorView } from './detector.js';
-import { drawResults } from './plot.js';
+import { ShotLog, DetectorView, fillShotsTable } from './detector.js';
+import { drawResults, describeResults } from './plot.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -40,6 +40,7 @@ function makeLifecycle(name, terminal) {
 function setUpBeamshot() {
   const log = new ShotLog(() => {
     view.draw();
+    fillShotsTable($('shots-table').tBodies[0], log.shots);
     $('beamshot-count').textContent = `${log.shots.length} shot${log.shots.length === 1 ? '' : 's'}`;
     $('beamshot-csv').disabled = log.shots.length === 0;
   });
@@ -57,7 +58,14 @@ function setUpSpringbox() {
   const files = new Map(); // path -> { path, name, bytes, length, open }
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
+  const figure = $('springbox-figure');
+  const fileText = $('springbox-plot-text');
   let plotted = null;
+  let plottedText = '';
+  // The plotted file's text is put on the page only when asked for: a long run's file is large.
+  $('springbox-plot-data').addEventListener('toggle', (event) => {
+    fileText.textContent = event.target.open ? plottedText : '';
+  });
 
   const nameOf = (path) => (path.lastIndexOf('/') === 0 ? path.slice(1) : path);
   const baseName = (path) => path.slice(path.lastIndexOf('/') + 1);
@@ -66,8 +74,17 @@ function setUpSpringbox() {
   function plot(file) {
     plotted = file.path;
     canvas.hidden = false;
-    drawResults(canvas, baseName(file.path), new TextDecoder().decode(contents(file)));
-    for (const li of list.children) li.classList.toggle('plotted', li.dataset.path === file.path);
+    figure.hidden = false;
+    plottedText = new TextDecoder().decode(contents(file));
+    canvas.setAttribute('aria-label', `Plot of ${baseName(file.path)}`);
+    $('springbox-plot-summary').textContent = describeResults(baseName(file.path), plottedText);
+    if ($('springbox-plot-data').open) fileText.textContent = plottedText;
+    drawResults(canvas, baseName(file.path), plottedText);
+    for (const li of list.children) {
+      const shown = li.dataset.path === file.path;
+      li.classList.toggle('plotted', shown);
+      li.querySelector('.file-mark').textContent = shown ? 'plotted below' : '';
+    }
   }
 
   function render() {
@@ -84,11 +101,16 @@ function setUpSpringbox() {
       size.textContent = `${file.length} bytes`;
       const get = document.createElement('button');
       get.textContent = 'Download';
+      get.setAttribute('aria-label', `Download ${nameOf(file.path)}`);
       get.addEventListener('click', () => download(baseName(file.path), contents(file), 'text/plain'));
       const show = document.createElement('button');
       show.textContent = 'Plot';
+      show.setAttribute('aria-label', `Plot ${nameOf(file.path)}`);
       show.addEventListener('click', () => plot(file));
-      li.append(label, size, get, show);
+      const mark = document.createElement('span');
+      mark.className = 'file-mark';
+      mark.textContent = file.path === plotted ? 'plotted below' : '';
+      li.append(label, size, get, show, mark);
       list.append(li);
     }
     $('springbox-no-files').hidden = list.children.length > 0;
@@ -100,6 +122,7 @@ function setUpSpringbox() {
     file.open = false;
     render();
     plot(file);
+    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.`;
   }
 
   const hooks = {
@@ -132,18 +155,34 @@ function setUpSpringbox() {
   return { terminal, files, plotted: () => plotted };
 }
 
-function selectTab(name) {
+// Shows a tab's panel, starting its program the first time. The focus goes to its terminal, or stays on the
+// tab when the tab was chosen with the arrow keys.
+function selectTab(name, focusTab = false) {
   for (const tab of document.querySelectorAll('[role="tab"]')) {
     const selected = tab.dataset.tab === name;
     tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
     $(`${tab.dataset.tab}-panel`).hidden = !selected;
+    if (selected && focusTab) tab.focus();
   }
   const lab = window.lab[name];
+  lab.terminal.fit();
   if (!lab.terminal.worker && !lab.started) {
     lab.started = true;
     lab.terminal.start();
   }
-  lab.terminal.term.focus();
+  if (!focusTab) lab.terminal.term.focus();
+}
+
+// The tabs' keys: Left and Right go to the neighbouring tab (round the ends), Home and End to the first
+// and last.
+function tabKeys(event) {
+  const tabs = [...document.querySelectorAll('[role="tab"]')];
+  const at = tabs.indexOf(event.target);
+  const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1 }[event.key];
+  if (at < 0 || to === undefined || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  selectTab(tabs[(to + tabs.length) % tabs.length].dataset.tab, true);
 }
 
 function main() {
@@ -167,6 +206,7 @@ function main() {
   for (const tab of document.querySelectorAll('[role="tab"]')) {
     tab.addEventListener('click', () => selectTab(tab.dataset.tab));
   }
+  document.querySelector('[role="tablist"]').addEventListener('keydown', tabKeys);
   selectTab(location.hash === '#springbox' ? 'springbox' : 'beamshot');
 }
 

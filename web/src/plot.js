@@ -31,6 +31,27 @@ export function parseResults(text) {
   return { listing, rows, sentence, collision: COLLISIONS.includes(sentence) };
 }
 
+// The plot in words: rows, time span, the force's least and greatest value, the closing sentence.
+export function describeResults(name, text) {
+  const { listing, rows, sentence } = parseResults(text);
+  const parts = [`${name}: ${listing.length} line${listing.length === 1 ? '' : 's'} of experiment sequence`];
+  if (rows.length === 0) {
+    parts[0] += '; the results table has no rows.';
+  } else {
+    let low = rows[0][1];
+    let high = low;
+    for (const r of rows) {
+      if (r[1] < low) low = r[1];
+      if (r[1] > high) high = r[1];
+    }
+    const fixed = (v) => v.toFixed(2);
+    parts[0] += `; ${rows.length} row${rows.length === 1 ? '' : 's'} from ${fixed(rows[0][0])} s to `
+      + `${fixed(rows[rows.length - 1][0])} s; motor force from ${fixed(low)} N to ${fixed(high)} N.`;
+  }
+  parts.push(sentence || 'No closing sentence: the run had not ended when this file was written.');
+  return parts.join(' ');
+}
+
 // Axis range with some room, as springbox-plot pads it.
 function padded(lo, hi, least) {
   if (hi - lo < 1e-9) {
@@ -57,8 +78,10 @@ export function drawResults(canvas, name, text) {
   const ratio = window.devicePixelRatio || 1;
   canvas.width = width * ratio;
   canvas.height = height * ratio;
-  canvas.style.width = width + 'px';
-  canvas.style.height = height + 'px';
+  // Drawn at full size, shown narrower where the screen is narrower.
+  canvas.style.width = '100%';
+  canvas.style.maxWidth = width + 'px';
+  canvas.style.height = 'auto';
   const c = canvas.getContext('2d');
   c.setTransform(ratio, 0, 0, ratio, 0, 0);
   c.fillStyle = '#ffffff';

@@ -18,6 +18,13 @@
 
 const CHANNEL_BYTES = 65536;
 const encoder = new TextEncoder();
+// The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.
+const MAX_ROWS = 32;
+const MIN_COLS = 20;
+const MIN_ROWS = 10;
+// Announcements kept in a terminal's live region, and the longest one (a pasted line can be huge).
+const KEPT_ANNOUNCEMENTS = 40;
+const LONGEST_ANNOUNCEMENT = 400;
 
 export class ProgramTerminal {
   // program: 'beamshot' or 'springbox'; element: where the terminal goes; hooks: optional callbacks
@@ -26,20 +33,44 @@ export class ProgramTerminal {
     this.program = program;
     this.hooks = hooks;
     this.term = new Terminal({
-      // springbox's help text has lines of up to 113 characters; beamshot's dialogue fits in 80.
-      cols: program === 'springbox' ? 116 : 80,
-      rows: 32,
+      // The columns follow the terminal's width (fit()); longer lines wrap, as in a narrow console window.
+      cols: 80,
+      rows: MAX_ROWS,
       scrollback: 5000,
       fontFamily: 'monospace',
       fontSize: 14,
       convertEol: false,
-      cursorBlink: true,
+      cursorBlink: !matchMedia('(prefers-reduced-motion: reduce)').matches,
+      // The rows as a list that a screen reader can walk through.
+      screenReaderMode: true,
     });
     this.term.open(element);
+    this.term.textarea.setAttribute('aria-label', `${program} terminal`);
+    this.term.textarea.setAttribute('aria-describedby', 'keys-hint');
+    // xterm.js's own live region would read out every character written, the live row twenty times a
+    // second; the page's own (announce()) speaks whole lines and prompts instead.
+    const theirs = element.querySelector('.xterm-accessibility .live-region');
+    if (theirs) {
+      theirs.setAttribute('aria-live', 'off');
+      theirs.setAttribute('aria-hidden', 'true');
+    }
+    this.announcer = document.createElement('div');
+    this.announcer.className = 'visually-hidden';
+    this.announcer.setAttribute('role', 'log');
+    this.announcer.setAttribute('aria-label', `${program} output`);
+    element.after(this.announcer);
+    this.spoken = '';   // the program's current output line, as a terminal would show it
+    this.saidUpTo = 0;  // how much of it has been announced
+    // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
+    element.addEventListener('click', () => this.term.focus());
+    this.fit();
+    new ResizeObserver(() => this.fit()).observe(element);
     this.term.onData((data) => this.typed(data));
-    // Ctrl-C with text selected copies it rather than ending the program; Ctrl-V is left to the browser,
-    // whose paste xterm.js then hands over as typed text.
+    // Tab and Shift+Tab are left to the browser, which moves the focus out of the terminal (the programs
+    // never read a tab). Ctrl-C with text selected copies it rather than ending the program; Ctrl-V is left
+    // to the browser, whose paste xterm.js then hands over as typed text.
     this.term.attachCustomKeyEventHandler((event) => {
+      if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return false;
       if (event.type !== 'keydown' || !event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return true;
       const key = event.key.toLowerCase();
       return !((key === 'c' && this.term.hasSelection()) || key === 'v');
@@ -52,8 +83,66 @@ export class ProgramTerminal {
     this.transcript = [];
   }
 
+  // Columns to fill the terminal's width and rows to fit the window's height; the character cell is measured
+  // from what xterm.js drew.
+  fit() {
+    const screen = this.term.element && this.term.element.querySelector('.xterm-screen');
+    if (!screen) return;
+    const box = screen.getBoundingClientRect();
+    const cellWidth = box.width / this.term.cols;
+    const cellHeight = box.height / this.term.rows;
+    if (!(cellWidth > 0) || !(cellHeight > 0)) return; // not laid out (a hidden tab)
+    const style = getComputedStyle(this.term.element.parentElement);
+    const inner = this.term.element.parentElement.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    // Room for the scroll bar at the right.
+    const cols = Math.max(MIN_COLS, Math.floor((inner - 14) / cellWidth));
+    const rows = Math.max(MIN_ROWS, Math.min(MAX_ROWS, Math.floor((window.innerHeight * 0.7) / cellHeight)));
+    if (cols !== this.term.cols || rows !== this.term.rows) this.term.resize(cols, rows);
+  }
+
+  // Says a line in the terminal's live region (screen readers read it out once, politely).
+  announce(text) {
+    text = text.trim();
+    // A rule of dashes, or nothing, is not worth saying.
+    if (!/[\p{L}\p{N}]/u.test(text)) return;
+    if (text.length > LONGEST_ANNOUNCEMENT) text = text.slice(0, LONGEST_ANNOUNCEMENT) + ' …';
+    const said = document.createElement('p');
+    said.textContent = text;
+    this.announcer.append(said);
+    while (this.announcer.childElementCount > KEPT_ANNOUNCEMENTS) this.announcer.firstElementChild.remove();
+  }
+
+  // Follows the program's output as a terminal shows it (a backspace takes back a character), announcing each
+  // line when it is complete: springbox's live row, rewritten in place, is announced once, as it stands at the
+  // end of the run.
+  listen(text) {
+    for (const ch of text) {
+      if (ch === '\n') {
+        this.announce(this.spoken.slice(this.saidUpTo));
+        this.spoken = '';
+        this.saidUpTo = 0;
+      } else if (ch === '\b') {
+        this.spoken = Array.from(this.spoken).slice(0, -1).join('');
+        this.saidUpTo = Math.min(this.saidUpTo, this.spoken.length);
+      } else if (ch !== '\r') {
+        this.spoken += ch;
+      }
+    }
+  }
+
+  // Announces what the current line holds and has not been said yet: the prompt when the program waits.
+  announcePartial() {
+    this.announce(this.spoken.slice(this.saidUpTo));
+    this.saidUpTo = this.spoken.length;
+  }
+
   start() {
     this.stopWorker();
+    // Backspace at the start of a wrapped row goes back to the end of the row above, so that echo and the
+    // live row are erased right at any width.
+    this.term.write('\x1b[?45h');
+    this.spoken = '';
+    this.saidUpTo = 0;
     this.line = '';
     this.queue = []; // Uint8Array lines, or null for the end of input
     this.waiting = false;
@@ -84,19 +173,25 @@ export class ProgramTerminal {
   finish(text) {
     if (!this.running) return;
     this.stopWorker();
+    this.announcePartial();
     if (this.hooks.ended) this.hooks.ended(text);
   }
 
   fromProgram(message) {
     switch (message.type) {
       case 'read':
+        if (this.queue.length === 0) this.announcePartial();
         this.waiting = true;
         this.deliver();
         break;
       case 'output':
         this.transcript.push({ at: performance.now(), sent: message.sent - performance.timeOrigin, fd: message.fd, bytes: message.bytes });
         this.term.write(withCrLf(message.bytes));
-        if (this.hooks.output) this.hooks.output(this.decoder.decode(message.bytes, { stream: true }));
+        {
+          const text = this.decoder.decode(message.bytes, { stream: true });
+          this.listen(text);
+          if (this.hooks.output) this.hooks.output(text);
+        }
         break;
       case 'file-open':
         if (this.hooks.fileOpen) this.hooks.fileOpen(message.path, message.bytes);
@@ -150,6 +245,10 @@ export class ProgramTerminal {
         case '\r':
         case '\n':
           this.term.write('\r\n');
+          // The line typed ends the terminal's line; what the program writes next begins a new one.
+          this.announcePartial();
+          this.spoken = '';
+          this.saidUpTo = 0;
           this.send(encoder.encode(this.line + '\n'));
           this.line = '';
           break;
