@@ -19,10 +19,13 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-// The tab's status line and its "Start again" button.
+// The tab's status line, its "Start again" button, and buttons for Ctrl-D and Ctrl-C (which on-screen
+// keyboards lack) while the program runs.
 function makeLifecycle(name, terminal) {
   const status = $(`${name}-status`);
   const again = $(`${name}-again`);
+  const keys = $(`${name}-keys`);
+  terminal.hooks.started = () => { keys.hidden = false; };
   again.addEventListener('click', () => {
     again.hidden = true;
     status.textContent = '';
@@ -30,9 +33,16 @@ function makeLifecycle(name, terminal) {
     terminal.start();
     terminal.term.focus();
   });
+  for (const button of keys.querySelectorAll('button')) {
+    button.addEventListener('click', () => terminal.typed(button.dataset.key));
+  }
   return (text) => {
+    const focusLost = keys.contains(document.activeElement);
     status.textContent = text;
+    keys.hidden = true;
     again.hidden = false;
+    // The button pressed goes away with the program: the focus moves on to "Start again".
+    if (focusLost) again.focus();
   };
 }
 

@@ -100,7 +100,10 @@ export class DetectorView {
     this.ctx = canvas.getContext('2d');
     this.ctx.scale(ratio, ratio);
     canvas.addEventListener('mousemove', (e) => this.hover(e));
-    canvas.addEventListener('mouseleave', () => { this.tip.hidden = true; });
+    // The voltage shown stays while the pointer moves onto it, and Escape hides it.
+    canvas.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== tip) tip.hidden = true; });
+    tip.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== canvas) tip.hidden = true; });
+    document.addEventListener('keydown', (e) => { if (e.key === 'Escape') tip.hidden = true; });
     this.draw();
   }
 

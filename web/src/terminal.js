@@ -28,7 +28,7 @@ const LONGEST_ANNOUNCEMENT = 400;
 
 export class ProgramTerminal {
   // program: 'beamshot' or 'springbox'; element: where the terminal goes; hooks: optional callbacks
-  // output(text), fileOpen(path, bytes), fileWrite(path, position, bytes), fileClose(path), ended(text).
+  // started(), output(text), fileOpen(path, bytes), fileWrite(path, position, bytes), fileClose(path), ended(text).
   constructor(program, element, hooks) {
     this.program = program;
     this.hooks = hooks;
@@ -160,6 +160,7 @@ export class ProgramTerminal {
     this.worker.postMessage({ program: this.program, buffer });
     this.running = true;
     this.startedAt = performance.now();
+    if (this.hooks.started) this.hooks.started();
   }
 
   stopWorker() {

@@ -2,19 +2,26 @@
 // a walk with the keyboard alone, what the accessibility tree and the live regions hold, and the layout on
 // small and large screens.
 //
-//   node a11y_test.mjs --site DIR --case NAME [--shots DIR]
+//   node a11y_test.mjs --site DIR --case NAME [--engine chromium|firefox] [--shots DIR]
 //
-// Cases: axe, keyboard, tree, reflow.
+// Cases: axe, keyboard, tree, reflow. What only Chromium's DevTools protocol offers (the accessibility tree,
+// emulated forced colours and touch) is checked in Chromium; in Firefox the same facts are read from the DOM,
+// and its dark theme comes from a preference.
 import { readFileSync } from 'node:fs';
 import { mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+import * as lab from './lab.mjs';
 import {
-  check, equal, launch, openPage, screen, serve, sleep, type, waitForEnd, waitForPrompt,
+  check, equal, openPage, screen, serve, sleep, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const engine = options.engine || 'chromium';
+const chromium = engine === 'chromium';
+const launch = (...args) => (lab.ENGINES ? lab.launch(engine, ...args) : lab.launch());
 
 const VOLTAGE = 'Beam accelerating voltage in V:';
 const X = 'x-coordinate of the electron beam in cm:';
@@ -47,7 +54,7 @@ async function axe(page, state) {
 }
 
 async function shoot(page, name, fullPage = false) {
-  if (options.shots) await page.screenshot({ path: join(options.shots, `a11y-${name}.png`), fullPage });
+  if (options.shots) await page.screenshot({ path: join(options.shots, `a11y-${engine}-${name}.png`), fullPage });
 }
 
 // Fires one shot by typing into the beamshot terminal; returns the hit line, or the miss.
@@ -129,8 +136,23 @@ async function downloadedText(page, name) {
 // (and the file's text opened), and all of it again in the dark theme.
 async function axeCase(browser, url) {
   for (const scheme of ['light', 'dark']) {
-    const page = await openPage(browser, url);
-    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    let darkBrowser = null;
+    let page;
+    if (chromium) {
+      page = await openPage(browser, url);
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    } else if (scheme === 'dark') {
+      // Firefox over WebDriver BiDi cannot emulate media features: a browser of its own set to dark.
+      darkBrowser = await puppeteer.launch({
+        browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr', headless: true,
+        extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': 0 },
+      });
+      darkBrowser.engine = 'firefox';
+      page = await openPage(darkBrowser, url);
+    } else {
+      page = await openPage(browser, url);
+    }
+    check(await page.evaluate((s) => matchMedia(`(prefers-color-scheme: ${s})`).matches, scheme), `the ${scheme} theme`);
     await waitForPrompt(page, 'beamshot', VOLTAGE);
     await axe(page, `${scheme}, just loaded`);
     await type(page, 'beamshot', '1000 5 3\r1 20 -20\r');
@@ -148,7 +170,9 @@ async function axeCase(browser, url) {
     await shoot(page, `springbox-${scheme}`, true);
     check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
     await page.close();
+    if (darkBrowser) await darkBrowser.close();
   }
+  if (!chromium) return null;
   // Forced colours (as Windows' high contrast themes): nothing may vanish; looked at in the screenshot.
   const page = await openPage(browser, url);
   const session = await page.createCDPSession();
@@ -190,8 +214,9 @@ async function keyboardCase(browser, url) {
   const cells = await page.$$eval('#shots-table tbody tr > *', (es) => es.map((e) => e.textContent));
   equal(cells.join(','), `1 (newest),1000,5,3,${m[1]},${m[2]}`, 'the shots table');
 
-  // Back to the tabs: Shift+Tab past the terminal reaches the chosen tab, the only tab in the Tab order.
-  for (let i = 0; i < 3; i++) {
+  // Back to the tabs: Shift+Tab past the terminal and the buttons for Ctrl-C and Ctrl-D reaches the chosen
+  // tab, the only tab in the Tab order.
+  for (let i = 0; i < 5; i++) {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
@@ -208,7 +233,10 @@ async function keyboardCase(browser, url) {
   equal(await tabs(), 'beamshot:false:-1:true springbox:true:0:false', 'tabs after the left arrow from the first');
   await page.keyboard.press('End');
   await page.keyboard.press('Tab');
-  await expectFocus(page, 'springbox terminal', 'Tab from the springbox tab');
+  await expectFocus(page, 'Send Ctrl-D (end of input)', 'Tab from the springbox tab');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await expectFocus(page, 'springbox terminal', 'two more Tabs');
   await run(page, '0.2 1', 'keys');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Download keys.txt', 'Tab from the springbox terminal');
@@ -285,6 +313,18 @@ async function treeCase(browser, url) {
   equal(await page.$$eval('.xterm-accessibility .live-region', (es) => es.map((e) => e.getAttribute('aria-live')).join()), 'off,off',
     'xterm.js\'s own live regions');
 
+  if (chromium) await beamshotTree(page);
+  else await beamshotDom(page);
+  const cells = await page.$$eval('#shots-table tbody tr', (trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent).join('|')));
+  equal(cells[1], '2 (newest)|1.0|20.0|-20.0|not detected', 'the second shot\'s row');
+  check(/^1\|1000\|5\|3\|-?\d+\.\d\|-?\d+\.\d$/.test(cells[0]), `the first shot's row: ${cells[0]}`);
+  await springboxSaid(page);
+  return page;
+}
+
+// Chromium's accessibility tree: the terminal's text box by its name, its rows with the latest prompt and
+// outcome, the live region with its announcements, the detector as a named image and its table.
+async function beamshotTree(page) {
   const snapshot = await tree(page);
   const textbox = findAll(snapshot, (n) => n.role === 'textbox' && n.name === 'beamshot terminal');
   equal(textbox.length, 1, 'a text box named "beamshot terminal" in the accessibility tree');
@@ -302,10 +342,26 @@ async function treeCase(browser, url) {
   await page.click('#shots-details summary');
   const table = findAll(await tree(page), (n) => n.role === 'table');
   equal(table.length, 1, 'the shots table in the tree');
-  const cells = await page.$$eval('#shots-table tbody tr', (trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent).join('|')));
-  equal(cells[1], '2 (newest)|1.0|20.0|-20.0|not detected', 'the second shot\'s row');
-  check(/^1\|1000\|5\|3\|-?\d+\.\d\|-?\d+\.\d$/.test(cells[0]), `the first shot's row: ${cells[0]}`);
+}
 
+// The same facts where no accessibility tree can be read (Firefox over WebDriver BiDi): from the DOM that
+// the tree is made of.
+async function beamshotDom(page) {
+  const facts = await page.evaluate(() => {
+    const area = document.querySelector('#beamshot-terminal textarea');
+    const rows = [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')].map((r) => r.textContent.trim());
+    const canvas = document.getElementById('detector');
+    return { name: area.getAttribute('aria-label'), rows, role: canvas.getAttribute('role'), label: canvas.getAttribute('aria-label') };
+  });
+  equal(facts.name, 'beamshot terminal', 'the terminal\'s name');
+  check(facts.rows.some((r) => HIT.test(r)) && facts.rows.includes('Electron not detected...')
+    && facts.rows.includes('Invalid entry.  Voltage must be between 1 and 10000:'), `the terminal's rows: ${JSON.stringify(facts.rows)}`);
+  equal(`${facts.role}: ${facts.label}`, 'img: Detector: 2 shots; the newest, 1.0 V aimed at (20.0, -20.0) cm, not detected. The table below lists every shot.',
+    'the detector\'s text alternative');
+}
+
+// springbox: a run of 1 s, announced without its twenty live rows a second; the file and the plot described.
+async function springboxSaid(page) {
   // springbox: a run of 1 s, announced without its twenty live rows a second.
   await page.click('[data-tab="springbox"]');
   await waitForPrompt(page, 'springbox', HELP_END);
@@ -327,13 +383,17 @@ async function treeCase(browser, url) {
   const summary = await page.$eval('#springbox-plot-summary', (e) => e.textContent);
   check(/^results\.txt: 1 line of experiment sequence; 101 rows from 0\.00 s to 1\.00 s; motor force from -?\d+\.\d\d N to -?\d+\.\d\d N\. Experiment ended successfully\.$/.test(summary),
     `the plot's description: ${summary}`);
-  const plot = findAll(await tree(page), (n) => (n.role === 'image' || n.role === 'img') && n.name === 'Plot of results.txt');
-  equal(plot.length, 1, 'the plot as an image with a name');
-  equal(plot[0].description, summary, 'the plot described by its caption');
+  if (chromium) {
+    const plot = findAll(await tree(page), (n) => (n.role === 'image' || n.role === 'img') && n.name === 'Plot of results.txt');
+    equal(plot.length, 1, 'the plot as an image with a name');
+    equal(plot[0].description, summary, 'the plot described by its caption');
+  } else {
+    equal(await page.$eval('#springbox-plot', (e) => `${e.getAttribute('role')} ${e.getAttribute('aria-label')} ${e.getAttribute('aria-describedby')}`),
+      'img Plot of results.txt springbox-plot-summary', 'the plot as an image with a name and a description');
+  }
   await type(page, 'springbox', 'quit\r');
   equal(await waitForEnd(page, 'springbox'), 'springbox has ended (exit status 0).', 'springbox ended');
   equal(await page.$eval('#springbox-status', (e) => e.getAttribute('role')), 'status', 'the status line is a live region');
-  return page;
 }
 
 // (4) Small screens and large: no sideways scroll at 320 px, the terminal's columns fit its width and long
@@ -345,13 +405,14 @@ async function reflowCase(browser, url) {
     const { scroll, width } = await page.evaluate(() => ({ scroll: document.documentElement.scrollWidth, width: window.innerWidth }));
     check(scroll <= width, `${what}: the page is ${scroll} px wide in a ${width} px window`);
   };
+  const small = (width, height) => page.setViewport(chromium ? { width, height, hasTouch: true, isMobile: true } : { width, height });
   for (const width of [320, 375]) {
-    await page.setViewport({ width, height: 640, hasTouch: true, isMobile: true });
+    await small(width, 640);
     await sleep(300);
     await noSideways(`beamshot at ${width} px`);
     await shoot(page, `beamshot-${width}`, true);
   }
-  await page.setViewport({ width: 320, height: 640, hasTouch: true, isMobile: true });
+  await small(320, 640);
   await sleep(300);
   const cols = await page.evaluate(() => window.lab.beamshot.terminal.term.cols);
   check(cols >= 20 && cols < 40, `beamshot terminal at 320 px has ${cols} columns`);
@@ -359,14 +420,21 @@ async function reflowCase(browser, url) {
   const lines = await screen(page, 'beamshot');
   check(lines.includes('Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)'), 'the long line wrapped and whole');
   await noSideways('beamshot at 320 px after a shot');
+  // Ctrl-D from a button, for on-screen keyboards without a Ctrl key: the focus goes to "Start again".
+  if (chromium) await page.tap('#beamshot-keys button[data-key="\x04"]');
+  else await page.click('#beamshot-keys button[data-key="\x04"]');
+  equal(await waitForEnd(page, 'beamshot'), 'beamshot has ended (exit status 0).', 'Ctrl-D by its button');
+  equal(await page.evaluate(() => document.activeElement.id), 'beamshot-again', 'the focus after the program ended');
 
-  // A tap on the springbox terminal focuses it.
+  // A tap (a click where touch is not emulated) on the springbox terminal focuses it.
   await page.evaluate(() => document.activeElement.blur());
-  await page.tap('[data-tab="springbox"]');
+  if (chromium) await page.tap('[data-tab="springbox"]');
+  else await page.click('[data-tab="springbox"]');
   await waitForPrompt(page, 'springbox', HELP_END);
   await page.evaluate(() => document.activeElement.blur());
   const box = await (await page.$('#springbox-terminal')).boundingBox();
-  await page.touchscreen.tap(box.x + box.width / 2, box.y + 40);
+  if (chromium) await page.touchscreen.tap(box.x + box.width / 2, box.y + 40);
+  else await page.mouse.click(box.x + box.width / 2, box.y + 40);
   equal((await page.evaluate(() => document.activeElement.getAttribute('aria-label'))), 'springbox terminal', 'focus after a tap');
   await noSideways('springbox at 320 px');
   await page.keyboard.type('0.3 1 begin\rnarrow\r', { delay: 5 });
@@ -378,7 +446,7 @@ async function reflowCase(browser, url) {
   await page.waitForSelector('#springbox-figure:not([hidden])');
   await noSideways('springbox at 320 px with its file and plot');
   await shoot(page, 'springbox-320', true);
-  await page.setViewport({ width: 375, height: 667, hasTouch: true, isMobile: true });
+  await small(375, 667);
   await sleep(300);
   await noSideways('springbox at 375 px');
   await shoot(page, 'springbox-375', true);
