@@ -410,7 +410,7 @@ async function reflowCase(browser, url) {
     await small(width, 640);
     await sleep(300);
     await noSideways(`beamshot at ${width} px`);
-    await shoot(page, `beamshot-${width}`, true);
+    await shoot(page, `beamshot-${width}`);
   }
   await small(320, 640);
   await sleep(300);
