@@ -1,6 +1,8 @@
-// Browser tests of the web edition: the page served by web/server.mjs, driven in headless Chromium.
+// Browser tests of the web edition: the page served by web/server.mjs, driven in headless Chromium or
+// Firefox.
 //
-//   node browser_test.mjs --site DIR --case NAME [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
+//   node browser_test.mjs --site DIR --case NAME [--engine chromium|firefox] [--beamshot NATIVE --springbox NATIVE]
+//                         [--shots DIR]
 //
 // Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, static_host.
 import { spawnSync } from 'node:child_process';
@@ -8,7 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync }
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import {
-  check, equal, launch, openPage, screen, serve, sleep, transcript, type, waitForEnd, waitForPrompt,
+  ENGINES, check, equal, launch, openPage, screen, serve, sleep, transcript, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
@@ -488,24 +490,27 @@ const CASES = {
 
 async function main() {
   const test = CASES[options.case];
-  if (!test || !options.site) {
-    console.error(`usage: node browser_test.mjs --site DIR --case ${Object.keys(CASES).join('|')} [--beamshot NATIVE --springbox NATIVE] [--shots DIR]`);
+  const engine = options.engine || 'chromium';
+  if (!test || !options.site || !ENGINES.includes(engine)) {
+    console.error(`usage: node browser_test.mjs --site DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}]`
+      + ' [--beamshot NATIVE --springbox NATIVE] [--shots DIR]');
     process.exit(2);
   }
-  if (options.shots) mkdirSync(options.shots, { recursive: true });
+  if (options.shots) {
+    options.shots = join(options.shots, engine);
+    mkdirSync(options.shots, { recursive: true });
+  }
   const server = await serve(options.site, ...(options.case === 'static_host' ? ['--plain'] : []));
-  // The offline case gets a browser that resolves no host name other than the local address.
-  const browser = await launch(options.case === 'offline'
-    ? ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=127.0.0.1']
-    : []);
+  // The offline case gets a browser that reaches nothing but the local address.
+  const browser = await launch(engine, { offline: options.case === 'offline' });
   let failed = false;
   try {
     const page = await test(browser, server.url);
     if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case}: passed`);
+    console.log(`${options.case} in ${engine}: passed`);
   } catch (e) {
     failed = true;
-    console.error(`${options.case}: FAILED\n${e.stack || e}`);
+    console.error(`${options.case} in ${engine}: FAILED\n${e.stack || e}`);
   } finally {
     await browser.close();
     server.stop();

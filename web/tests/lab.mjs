@@ -1,5 +1,5 @@
-// What the browser tests and the benchmark share: the project's server on a free port, headless Chromium
-// driven by puppeteer-core, and helpers that read the page's terminals.
+// What the browser tests and the benchmark share: the project's server on a free port, headless Chromium or
+// Firefox driven by puppeteer-core, and helpers that read the page's terminals.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -26,18 +26,71 @@ export function serve(site, ...extra) {
   });
 }
 
-export async function launch(extraArgs = []) {
-  const profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs],
-  });
+// The browser engines the tests run in, each driven by puppeteer-core: Chromium over the DevTools protocol,
+// Firefox ESR over WebDriver BiDi.
+export const ENGINES = ['chromium', 'firefox'];
+
+// Starts a headless browser of the engine given. Options, the same in every engine:
+//   hosts    names that resolve to 127.0.0.1 (an origin other than localhost, as on a LAN or a course host)
+//   offline  nothing but 127.0.0.1 can be reached: other names do not resolve and other addresses fail
+export async function launch(engine = 'chromium', { hosts = [], offline = false } = {}) {
+  let browser;
+  let profile = null;
+  let downloads = null;
+  if (engine === 'firefox') {
+    // puppeteer makes a fresh profile with these preferences and removes it at close. Downloads go without
+    // asking into a folder of their own.
+    downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
+    const prefs = {
+      'browser.download.dir': downloads,
+      'browser.download.folderList': 2,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'network.dns.disablePrefetch': true,
+      'network.prefetch-next': false,
+    };
+    // Firefox resolves these names to the loopback address itself.
+    if (hosts.length) prefs['network.dns.localDomains'] = hosts.join(',');
+    if (offline) {
+      // Everything but 127.0.0.1 and localhost goes through a proxy at a closed port, and fails.
+      Object.assign(prefs, {
+        'network.proxy.type': 1,
+        'network.proxy.http': '127.0.0.1', 'network.proxy.http_port': 9,
+        'network.proxy.ssl': '127.0.0.1', 'network.proxy.ssl_port': 9,
+        'network.proxy.socks_remote_dns': true,
+        'network.proxy.no_proxies_on': '127.0.0.1,localhost',
+      });
+    }
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: prefs,
+    });
+  } else if (engine === 'chromium') {
+    profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
+    const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+    if (offline) {
+      args.push('--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--proxy-server=http://127.0.0.1:9',
+        '--proxy-bypass-list=127.0.0.1');
+    } else if (hosts.length) {
+      args.push(`--host-resolver-rules=${hosts.map((h) => `MAP ${h} 127.0.0.1`).join(', ')}`);
+    }
+    browser = await puppeteer.launch({
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args,
+    });
+  } else {
+    throw new Error(`unknown browser engine ${engine} (${ENGINES.join(' or ')})`);
+  }
+  browser.engine = engine;
+  browser.downloads = downloads;
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    rmSync(profile, { recursive: true, force: true });
+    for (const dir of [profile, downloads]) if (dir) rmSync(dir, { recursive: true, force: true });
   };
   return browser;
 }
@@ -48,9 +101,11 @@ export async function openPage(browser, url, hash = '') {
   await page.setViewport({ width: 1500, height: 1100 });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: page.downloads });
+  page.downloads = browser.downloads || mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
+  if (browser.engine === 'chromium') {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: page.downloads });
+  }
   await page.goto(url + hash);
   await page.waitForFunction((name) => window.lab && window.lab[name].terminal.running,
     {}, hash === '#springbox' ? 'springbox' : 'beamshot');
