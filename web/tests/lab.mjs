@@ -1,7 +1,7 @@
-// What the browser tests and the benchmark share: the project's server on a free port, headless Chromium
-// driven by puppeteer-core, and helpers that read the page's terminals.
+// What the browser tests and the benchmark share: the page opened in one of its three ways, headless
+// Chromium driven by puppeteer-core, and helpers that read the page's terminals.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -26,6 +26,29 @@ export function serve(site, ...extra) {
   });
 }
 
+// The ways of opening the page: the site on the project's server ('server'); the single file copied alone
+// into an empty folder and opened from disk ('file'); the single file on a plain static server (no headers
+// of its own) reached under a name other than localhost, which makes an insecure origin as on a classroom
+// network ('static'). The browser maps that name to 127.0.0.1 (BROWSER_ARGS).
+export const MODES = ['server', 'file', 'static'];
+export const STATIC_HOST = 'lab.example';
+export const BROWSER_ARGS = { server: [], file: [], static: [`--host-resolver-rules=MAP ${STATIC_HOST} 127.0.0.1`] };
+
+// Makes the page reachable in the given mode, from the build folder's site/ and bench-experiments.html;
+// resolves to { url, stop }, url being the page's address without query or fragment.
+export async function servePage(mode, buildDir) {
+  if (mode === 'server') {
+    const server = await serve(join(buildDir, 'site'));
+    return { url: server.url, stop: server.stop };
+  }
+  const folder = mkdtempSync(join(tmpdir(), 'web-test-page-'));
+  copyFileSync(join(buildDir, 'bench-experiments.html'), join(folder, 'bench-experiments.html'));
+  const clean = () => rmSync(folder, { recursive: true, force: true });
+  if (mode === 'file') return { url: `file://${folder}/bench-experiments.html`, stop: clean };
+  const server = await serve(folder, '--plain');
+  return { url: `http://${STATIC_HOST}:${server.port}/bench-experiments.html`, stop: () => { server.stop(); clean(); } };
+}
+
 export async function launch(extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
   const browser = await puppeteer.launch({
@@ -42,19 +65,23 @@ export async function launch(extraArgs = []) {
   return browser;
 }
 
-// A new page on the site with downloads going into a fresh folder; errors in the page fail the test.
+// A new page in test mode (?test) showing the given tab; errors in the page fail the test.
 export async function openPage(browser, url, hash = '') {
   const page = await browser.newPage();
   await page.setViewport({ width: 1500, height: 1100 });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: page.downloads });
-  await page.goto(url + hash);
+  await page.goto(`${url}?test${hash}`);
   await page.waitForFunction((name) => window.lab && window.lab[name].terminal.running,
     {}, hash === '#springbox' ? 'springbox' : 'beamshot');
   return page;
+}
+
+// Waits until the page has downloaded a file of this name; returns the last such download's text.
+export async function downloaded(page, name) {
+  const found = await page.waitForFunction((file) => window.lab.downloads.filter((d) => d.name === file).pop(),
+    { timeout: 10000 }, name);
+  return (await found.jsonValue()).text;
 }
 
 // The terminal's text, line by line (lines the terminal wrapped joined again), without trailing blanks.
