@@ -2,7 +2,8 @@
 # Builds a program on first use (and after any change), installing what the build lacks, then starts it in
 # the current directory (springbox writes its results files there).
 #   ./run.sh beamshot | ./run.sh springbox
-#   ./run.sh web [--port N]   builds the browser edition and serves it on http://127.0.0.1:8000
+#   ./run.sh web [--port N] [--host ADDR]   builds the browser edition (also as one file,
+#     build-web/bench-experiments.html) and serves it on http://127.0.0.1:8000
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program="${1:-}"

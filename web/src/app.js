@@ -8,7 +8,13 @@ import { drawResults, describeResults } from './plot.js';
 
 const $ = (id) => document.getElementById(id);
 
+// Test mode (the page opened with ?test): the page's parts are reachable as window.lab, terminals keep
+// their transcripts and every download is also recorded as text. Without it nothing is kept for ever.
+const TEST = new URLSearchParams(location.search).has('test');
+const downloads = [];
+
 function download(name, bytes, type) {
+  if (TEST) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
   a.href = url;
@@ -46,6 +52,17 @@ function makeLifecycle(name, terminal) {
   };
 }
 
+// A program's code, carried in the page itself: the worker's script (messages.js, the program's Emscripten
+// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 once.
+function programCode(name) {
+  const script = [$('worker-messages').textContent, $(`${name}-glue`).textContent, $('worker-main').textContent];
+  const workerUrl = URL.createObjectURL(new Blob(script, { type: 'text/javascript' }));
+  const text = atob($(`${name}-wasm`).textContent.trim());
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return { workerUrl, wasm: bytes.buffer };
+}
+
 // beamshot: the terminal and the detector.
 function setUpBeamshot() {
   const log = new ShotLog(() => {
@@ -56,7 +73,7 @@ function setUpBeamshot() {
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
-  const terminal = new ProgramTerminal('beamshot', $('beamshot-terminal'), hooks);
+  const terminal = new ProgramTerminal('beamshot', programCode('beamshot'), $('beamshot-terminal'), hooks, TEST);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
   $('beamshot-csv').addEventListener('click', () => download('shots.csv', log.csv(), 'text/csv'));
@@ -155,7 +172,7 @@ function setUpSpringbox() {
     },
     fileClose: closed,
   };
-  const terminal = new ProgramTerminal('springbox', $('springbox-terminal'), hooks);
+  const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
   // A program that ends during a run leaves its file as far as it was written.
   hooks.ended = (text) => {
@@ -167,7 +184,7 @@ function setUpSpringbox() {
 
 // Shows a tab's panel, starting its program the first time. The focus goes to its terminal, or stays on the
 // tab when the tab was chosen with the arrow keys.
-function selectTab(name, focusTab = false) {
+function selectTab(tabs, name, focusTab = false) {
   for (const tab of document.querySelectorAll('[role="tab"]')) {
     const selected = tab.dataset.tab === name;
     tab.setAttribute('aria-selected', String(selected));
@@ -175,9 +192,9 @@ function selectTab(name, focusTab = false) {
     $(`${tab.dataset.tab}-panel`).hidden = !selected;
     if (selected && focusTab) tab.focus();
   }
-  const lab = window.lab[name];
+  const lab = tabs[name];
   lab.terminal.fit();
-  if (!lab.terminal.worker && !lab.started) {
+  if (!lab.started) {
     lab.started = true;
     lab.terminal.start();
   }
@@ -186,38 +203,40 @@ function selectTab(name, focusTab = false) {
 
 // The tabs' keys: Left and Right go to the neighbouring tab (round the ends), Home and End to the first
 // and last.
-function tabKeys(event) {
-  const tabs = [...document.querySelectorAll('[role="tab"]')];
-  const at = tabs.indexOf(event.target);
-  const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1 }[event.key];
+function tabKeys(tabs, event) {
+  const order = [...document.querySelectorAll('[role="tab"]')];
+  const at = order.indexOf(event.target);
+  const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: order.length - 1 }[event.key];
   if (at < 0 || to === undefined || event.altKey || event.ctrlKey || event.metaKey) return;
   event.preventDefault();
-  selectTab(tabs[(to + tabs.length) % tabs.length].dataset.tab, true);
+  selectTab(tabs, order[(to + order.length) % order.length].dataset.tab, true);
+}
+
+// The third-party notices, shown from the page's own copy.
+function setUpLicences() {
+  $('licences-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    const shown = $('licences');
+    if (!shown.firstChild) shown.textContent = $('third-party-notices').textContent;
+    shown.hidden = !shown.hidden;
+    if (!shown.hidden) shown.scrollIntoView();
+  });
 }
 
 function main() {
-  if (!window.crossOriginIsolated) {
-    // coi-serviceworker.min.js installs its service worker and reloads the page. Its reload can come before
-    // the worker is active, leaving the page without it: then reload once more when it is. If none of this
-    // can happen (no service workers, or a plain file:// page), say what is missing.
-    if (window.isSecureContext && navigator.serviceWorker) {
-      navigator.serviceWorker.ready.then(() => {
-        if (!navigator.serviceWorker.controller && sessionStorage.getItem('isolation-reload') !== 'done') {
-          sessionStorage.setItem('isolation-reload', 'done');
-          location.reload();
-        }
-      });
-    }
-    setTimeout(() => { $('isolation-note').hidden = false; }, 3000);
+  setUpLicences();
+  if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
+    $('no-webassembly').hidden = false;
     return;
   }
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
-  window.lab = { beamshot: setUpBeamshot(), springbox: setUpSpringbox() };
+  const tabs = { beamshot: setUpBeamshot(), springbox: setUpSpringbox() };
+  if (TEST) window.lab = { ...tabs, downloads };
   for (const tab of document.querySelectorAll('[role="tab"]')) {
-    tab.addEventListener('click', () => selectTab(tab.dataset.tab));
+    tab.addEventListener('click', () => selectTab(tabs, tab.dataset.tab));
   }
-  document.querySelector('[role="tablist"]').addEventListener('keydown', tabKeys);
-  selectTab(location.hash === '#springbox' ? 'springbox' : 'beamshot');
+  document.querySelector('[role="tablist"]').addEventListener('keydown', (event) => tabKeys(tabs, event));
+  selectTab(tabs, location.hash === '#springbox' ? 'springbox' : 'beamshot');
 }
 
 main();

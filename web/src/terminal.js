@@ -14,9 +14,8 @@
 // - Ctrl-C ends the program;
 // - the program's output is written byte for byte, "\n" becoming "\r\n" for the terminal.
 
-/* global Terminal */
+/* global Terminal, LAB_MESSAGE */
 
-const CHANNEL_BYTES = 65536;
 const encoder = new TextEncoder();
 // The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.
 const MAX_ROWS = 32;
@@ -27,11 +26,15 @@ const KEPT_ANNOUNCEMENTS = 40;
 const LONGEST_ANNOUNCEMENT = 400;
 
 export class ProgramTerminal {
-  // program: 'beamshot' or 'springbox'; element: where the terminal goes; hooks: optional callbacks
-  // started(), output(text), fileOpen(path, bytes), fileWrite(path, position, bytes), fileClose(path), ended(text).
-  constructor(program, element, hooks) {
+  // program: 'beamshot' or 'springbox'; code: { workerUrl, wasm } (a Blob URL of the worker's script and
+  // the program's WebAssembly); element: where the terminal goes; hooks: optional callbacks started(),
+  // output(text), fileOpen(path, bytes), fileWrite(path, position, bytes), fileClose(path), ended(text);
+  // test: keep the transcript and the clock readings for the tests.
+  constructor(program, code, element, hooks, test) {
     this.program = program;
+    this.code = code;
     this.hooks = hooks;
+    this.test = test;
     this.term = new Terminal({
       // The columns follow the terminal's width (fit()); longer lines wrap, as in a narrow console window.
       cols: 80,
@@ -78,9 +81,11 @@ export class ProgramTerminal {
     this.decoder = new TextDecoder();
     this.worker = null;
     this.running = false;
-    // Everything the program wrote (standard output and error, in order), kept for the tests: when the
-    // program wrote it and when it reached the page, both on the page's clock (ms).
+    // In test mode only: everything the program wrote (standard output and error, in order), when the
+    // program wrote it and when it reached the page, both on the page's clock (ms); and the wall-clock
+    // readings the program took (the browser's own in microseconds, and the one the program was given).
     this.transcript = [];
+    this.clock = [];
   }
 
   // Columns to fill the terminal's width and rows to fit the window's height; the character cell is measured
@@ -148,16 +153,14 @@ export class ProgramTerminal {
     this.waiting = false;
     this.decoder = new TextDecoder();
     this.transcript = [];
-    const buffer = new SharedArrayBuffer(8 + CHANNEL_BYTES);
-    this.control = new Int32Array(buffer, 0, 2);
-    this.data = new Uint8Array(buffer, 8);
-    this.worker = new Worker('worker.js');
+    this.clock = [];
+    this.worker = new Worker(this.code.workerUrl);
     this.worker.onmessage = (event) => this.fromProgram(event.data);
     this.worker.onerror = (event) => {
       event.preventDefault();
       this.finish(`${this.program} stopped: ${event.message}`);
     };
-    this.worker.postMessage({ program: this.program, buffer });
+    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: this.code.wasm, test: this.test });
     this.running = true;
     this.startedAt = performance.now();
     if (this.hooks.started) this.hooks.started();
@@ -180,13 +183,15 @@ export class ProgramTerminal {
 
   fromProgram(message) {
     switch (message.type) {
-      case 'read':
+      case LAB_MESSAGE.READ:
         if (this.queue.length === 0) this.announcePartial();
         this.waiting = true;
         this.deliver();
         break;
-      case 'output':
-        this.transcript.push({ at: performance.now(), sent: message.sent - performance.timeOrigin, fd: message.fd, bytes: message.bytes });
+      case LAB_MESSAGE.OUTPUT:
+        if (this.test) {
+          this.transcript.push({ at: performance.now(), sent: message.sent - performance.timeOrigin, fd: message.fd, bytes: message.bytes });
+        }
         this.term.write(withCrLf(message.bytes));
         {
           const text = this.decoder.decode(message.bytes, { stream: true });
@@ -194,20 +199,23 @@ export class ProgramTerminal {
           if (this.hooks.output) this.hooks.output(text);
         }
         break;
-      case 'file-open':
+      case LAB_MESSAGE.FILE_OPEN:
         if (this.hooks.fileOpen) this.hooks.fileOpen(message.path, message.bytes);
         break;
-      case 'file-write':
+      case LAB_MESSAGE.FILE_WRITE:
         if (this.hooks.fileWrite) this.hooks.fileWrite(message.path, message.position, message.bytes);
         break;
-      case 'file-close':
+      case LAB_MESSAGE.FILE_CLOSE:
         if (this.hooks.fileClose) this.hooks.fileClose(message.path);
         break;
-      case 'exit':
+      case LAB_MESSAGE.EXIT:
         this.finish(`${this.program} has ended (exit status ${message.status}).`);
         break;
-      case 'abort':
+      case LAB_MESSAGE.ABORT:
         this.finish(`${this.program} stopped: ${message.what}`);
+        break;
+      case LAB_MESSAGE.CLOCK:
+        if (this.test) this.clock.push([message.raw, message.given]);
         break;
     }
   }
@@ -215,20 +223,8 @@ export class ProgramTerminal {
   // Hands the next waiting line to the program, if it is waiting for one.
   deliver() {
     if (!this.waiting || this.queue.length === 0) return;
-    const line = this.queue[0];
-    if (line === null) {
-      this.queue.shift();
-      this.control[1] = -1;
-    } else {
-      const n = Math.min(line.length, this.data.length);
-      this.data.set(line.subarray(0, n));
-      if (n < line.length) this.queue[0] = line.subarray(n);
-      else this.queue.shift();
-      this.control[1] = n;
-    }
     this.waiting = false;
-    Atomics.store(this.control, 0, 1);
-    Atomics.notify(this.control, 0);
+    this.worker.postMessage({ type: LAB_MESSAGE.LINE, bytes: this.queue.shift() });
   }
 
   send(bytes) {

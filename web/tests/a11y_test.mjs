@@ -2,26 +2,28 @@
 // a walk with the keyboard alone, what the accessibility tree and the live regions hold, and the layout on
 // small and large screens.
 //
-//   node a11y_test.mjs --site DIR --case NAME [--engine chromium|firefox] [--shots DIR]
+//   node a11y_test.mjs --build DIR --case NAME [--mode server|file|static] [--engine chromium|firefox]
+//     [--shots DIR]
 //
+// DIR is the web edition's build folder; the page is opened in one of its three ways (lab.mjs).
 // Cases: axe, keyboard, tree, reflow. What only Chromium's DevTools protocol offers (the accessibility tree,
 // emulated forced colours and touch) is checked in Chromium; in Firefox the same facts are read from the DOM,
 // and its dark theme comes from a preference.
-import { readFileSync } from 'node:fs';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
-import * as lab from './lab.mjs';
 import {
-  check, equal, openPage, screen, serve, sleep, type, waitForEnd, waitForPrompt,
+  ENGINES, MODES, STATIC_HOST, check, downloaded, equal, launch, openPage, screen, servePage, sleep, type, waitForEnd,
+  waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 const engine = options.engine || 'chromium';
+const mode = options.mode || 'server';
 const chromium = engine === 'chromium';
-const launch = (...args) => (lab.ENGINES ? lab.launch(engine, ...args) : lab.launch());
+const hosts = mode === 'static' ? [STATIC_HOST] : [];
 
 const VOLTAGE = 'Beam accelerating voltage in V:';
 const X = 'x-coordinate of the electron beam in cm:';
@@ -54,7 +56,7 @@ async function axe(page, state) {
 }
 
 async function shoot(page, name, fullPage = false) {
-  if (options.shots) await page.screenshot({ path: join(options.shots, `a11y-${engine}-${name}.png`), fullPage });
+  if (options.shots) await page.screenshot({ path: join(options.shots, `a11y-${name}.png`), fullPage });
 }
 
 // Fires one shot by typing into the beamshot terminal; returns the hit line, or the miss.
@@ -113,25 +115,6 @@ async function expectFocus(page, want, what) {
   check(ring.style !== 'none' && ring.width >= 2 && ring.contrast >= 3, `focus ring ${what}: ${JSON.stringify(ring)}`);
 }
 
-// What was downloaded under this name: the page's record when it keeps one, else the download folder.
-async function downloadedText(page, name) {
-  for (let i = 0; i < 200; i++) {
-    const text = await page.evaluate((n) => {
-      const all = window.lab && window.lab.downloads;
-      if (!all) return null;
-      const d = all.filter((x) => x.name === n).pop();
-      return d ? d.text : null;
-    }, name);
-    if (text !== null) return text;
-    try {
-      return readFileSync(join(page.downloads, name), 'utf8');
-    } catch {
-      await sleep(50);
-    }
-  }
-  throw new Error(`${name} was not downloaded`);
-}
-
 // (1) axe-core in every state: just loaded, after shots, the springbox tab, after a run with its plot shown
 // (and the file's text opened), and all of it again in the dark theme.
 async function axeCase(browser, url) {
@@ -145,7 +128,7 @@ async function axeCase(browser, url) {
       // Firefox over WebDriver BiDi cannot emulate media features: a browser of its own set to dark.
       darkBrowser = await puppeteer.launch({
         browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr', headless: true,
-        extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': 0 },
+        extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': 0, 'network.dns.localDomains': hosts.join(',') },
       });
       darkBrowser.engine = 'firefox';
       page = await openPage(darkBrowser, url);
@@ -204,7 +187,7 @@ async function keyboardCase(browser, url) {
   equal((await screen(page, 'beamshot')).slice(-1)[0], VOLTAGE, 'the prompt untouched by Tab');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
-  const csv = await downloadedText(page, 'shots.csv');
+  const csv = await downloaded(page, 'shots.csv');
   const m = HIT.exec(hit);
   equal(csv, `voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n1000,5,3,${m[1]},${m[2]}\n`, 'shots.csv downloaded with Enter');
   // The shots table opens with Enter on its summary.
@@ -241,7 +224,7 @@ async function keyboardCase(browser, url) {
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Download keys.txt', 'Tab from the springbox terminal');
   await page.keyboard.press('Enter');
-  const file = await downloadedText(page, 'keys.txt');
+  const file = await downloaded(page, 'keys.txt');
   check(file.startsWith('Varno 2020 - Experiment 2\n') && file.endsWith(`\n\n${SUCCESS}`), `keys.txt: ${file.slice(0, 80)}`);
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Plot keys.txt', 'next to Download');
@@ -481,24 +464,28 @@ const CASES = { axe: axeCase, keyboard: keyboardCase, tree: treeCase, reflow: re
 
 async function main() {
   const test = CASES[options.case];
-  if (!test || !options.site) {
-    console.error(`usage: node a11y_test.mjs --site DIR --case ${Object.keys(CASES).join('|')} [--shots DIR]`);
+  if (!test || !options.build || !MODES.includes(mode) || !ENGINES.includes(engine)) {
+    console.error(`usage: node a11y_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--mode ${MODES.join('|')}] `
+      + `[--engine ${ENGINES.join('|')}] [--shots DIR]`);
     process.exit(2);
   }
-  if (options.shots) mkdirSync(options.shots, { recursive: true });
-  const server = await serve(options.site);
-  const browser = await launch();
+  if (options.shots) {
+    options.shots = join(options.shots, engine, mode);
+    mkdirSync(options.shots, { recursive: true });
+  }
+  const opened = await servePage(mode, options.build);
+  const browser = await launch(engine, { hosts });
   let failed = false;
   try {
-    const page = await test(browser, server.url);
+    const page = await test(browser, opened.url);
     if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case}: passed`);
+    console.log(`${options.case} (${mode}) in ${engine}: passed`);
   } catch (e) {
     failed = true;
-    console.error(`${options.case}: FAILED\n${e.stack || e}`);
+    console.error(`${options.case} (${mode}) in ${engine}: FAILED\n${e.stack || e}`);
   } finally {
     await browser.close();
-    server.stop();
+    opened.stop();
   }
   process.exit(failed ? 1 : 0);
 }

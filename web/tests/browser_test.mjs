@@ -1,16 +1,18 @@
-// Browser tests of the web edition: the page served by web/server.mjs, driven in headless Chromium or
-// Firefox.
+// Browser tests of the web edition, driven in headless Chromium or Firefox, with the page opened in one of its
+// three ways (lab.mjs: the project's server, the single file from disk, the single file on a plain static host).
 //
-//   node browser_test.mjs --site DIR --case NAME [--engine chromium|firefox] [--beamshot NATIVE --springbox NATIVE]
-//                         [--shots DIR]
+//   node browser_test.mjs --build DIR --case NAME [--engine chromium|firefox] [--mode server|file|static]
+//     [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
 //
-// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, static_host.
+// DIR is the web edition's build folder (site/ and bench-experiments.html).
+// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import {
-  ENGINES, check, equal, launch, openPage, screen, serve, sleep, transcript, type, waitForEnd, waitForPrompt,
+  ENGINES, MODES, STATIC_HOST, check, downloaded, equal, launch, openPage, screen, servePage, sleep, transcript,
+  type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
@@ -26,16 +28,6 @@ const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.
 const NAME_PROMPT_END = 'are not allowed.';
 const COLUMN_HEADER = '| Time (s) | Force (N) | Accel (m/s^2) |';
 const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
-
-// Waits for a file to appear in the page's download folder and returns its bytes.
-async function downloaded(page, name) {
-  const path = join(page.downloads, name);
-  for (let i = 0; i < 200; i++) {
-    if (existsSync(path)) return readFileSync(path);
-    await sleep(50);
-  }
-  throw new Error(`${name} was not downloaded; the folder holds ${readdirSync(page.downloads).join(', ')}`);
-}
 
 // The colours of the canvas pixels within r pixels of (x, y), in page pixels.
 function pixelsNear(page, canvasId, x, y, r) {
@@ -133,7 +125,7 @@ async function beamshotTyped(browser, url) {
   equal(await page.$eval('#detector-tip', (e) => (e.hidden ? '' : e.textContent)), '200.0 V', 'tooltip over the second hit');
 
   await page.click('#beamshot-csv');
-  const csv = (await downloaded(page, 'shots.csv')).toString('utf8');
+  const csv = await downloaded(page, 'shots.csv');
   equal(csv, 'voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n'
     + `1000,5,3,${hits[0][0]},${hits[0][1]}\n`
     + `200.0,-10.0,15.0,${hits[1][0]},${hits[1][1]}\n`
@@ -201,7 +193,7 @@ async function springboxRun(browser, url) {
   await page.waitForSelector('#springbox-files li');
   equal(await page.$eval('#springbox-files li .file-name', (e) => e.textContent), 'run.txt', 'listed results file');
   await page.click('#springbox-files li button');
-  const file = (await downloaded(page, 'run.txt')).toString('utf8');
+  const file = await downloaded(page, 'run.txt');
   const lines = file.split('\n');
   equal(lines.slice(0, 6).join('\n'), 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n'
     + '  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n' + COLUMN_HEADER, 'header of run.txt');
@@ -314,9 +306,9 @@ async function endOfInput(browser, url) {
   return page;
 }
 
-// (e) The page needs nothing beyond its own server: every script, style and font is served locally. The
-// browser for this case resolves no host name and reaches nothing but 127.0.0.1 (see main), so anything
-// fetched from elsewhere fails and is reported.
+// (e) The page fetches nothing: every script, style and font is its own, and its Content-Security-Policy
+// refuses a fetch to another origin, while the programs still run. The browser for this case resolves no host
+// name and reaches nothing but 127.0.0.1 (see main), so anything fetched from elsewhere fails and is reported.
 async function offline(browser, url) {
   const page = await browser.newPage();
   const requests = [];
@@ -326,40 +318,46 @@ async function offline(browser, url) {
   page.on('response', (response) => { if (response.status() >= 400) failed.push(`${response.status()} ${response.url()}`); });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
-  await page.goto(url);
+  page.on('console', (m) => {
+    // The refused fetch below is reported on the console; anything else is an error of the page.
+    if (m.type() === 'error' && !/Content Security Policy|Failed to fetch/.test(m.text())) page.errors.push(m.text());
+  });
+  await page.goto(`${url}?test`);
   await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
-  check(await page.evaluate(() => window.crossOriginIsolated), 'the page is cross-origin isolated');
   await waitForPrompt(page, 'beamshot', VOLTAGE);
+
+  // A fetch to another origin is refused by the page's policy before any connection is tried.
+  const refused = await page.evaluate(async () => {
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+    let outcome = 'fetched';
+    try {
+      await fetch('http://127.0.0.1:9/elsewhere');
+    } catch (e) {
+      outcome = e.name;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return { outcome, violations };
+  });
+  equal(refused.outcome, 'TypeError', 'a fetch to another origin');
+  check(refused.violations.includes('connect-src'), `no connect-src violation reported: ${refused.violations}`);
+  equal(requests.filter((r) => r.includes('/elsewhere')).join(' '), '', 'requests of the refused fetch');
+
   await type(page, 'beamshot', '1000 5 3\r');
   await waitForPrompt(page, 'beamshot', VOLTAGE);
+  check((await screen(page, 'beamshot')).some((l) => l.startsWith('Electron detected at')), 'a shot fired');
   await page.click('[data-tab="springbox"]');
   await waitForPrompt(page, 'springbox', HELP_END);
   await page.evaluate(() => document.fonts.ready);
   const fonts = await page.evaluate(() => [...document.fonts].map((f) => `${f.family} ${f.status}`));
   const resources = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
   check(requests.length > 0, 'no requests seen');
-  equal(requests.filter((r) => !r.startsWith(url) && !r.startsWith('data:')).join(' '), '', 'requests beyond the local server');
+  const page0 = url.replace(/[?#].*/, '');
+  equal(requests.filter((r) => !r.startsWith(page0) && !r.startsWith('data:') && !r.startsWith('blob:')).join(' '), '',
+    'requests beyond the page itself');
   equal(failed.join(' '), '', 'failed requests');
   check(fonts.every((f) => f.endsWith('loaded')), `fonts not loaded: ${fonts}`);
-  check(resources.every((r) => r.startsWith(url)), `resources from elsewhere: ${resources}`);
-  return page;
-}
-
-// A static host that sends no isolation headers: the service worker adds them (reloading the page once),
-// and the programs run as with the project's server.
-async function staticHost(browser, url) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running, { timeout: 40000 });
-  check(await page.evaluate(() => window.crossOriginIsolated && !!navigator.serviceWorker.controller),
-    'isolated through the service worker');
-  await waitForPrompt(page, 'beamshot', VOLTAGE);
-  await type(page, 'beamshot', '1000 5 3\r');
-  await waitForPrompt(page, 'beamshot', VOLTAGE);
-  check((await screen(page, 'beamshot')).some((l) => l.startsWith('Electron detected at')), 'a shot fired');
+  check(resources.every((r) => r.startsWith('blob:') || r.startsWith('data:')), `resources fetched: ${resources}`);
   return page;
 }
 
@@ -485,35 +483,35 @@ const CASES = {
   bad_input: badInput,
   number_words: numberWords,
   offline,
-  static_host: staticHost,
 };
 
 async function main() {
   const test = CASES[options.case];
   const engine = options.engine || 'chromium';
-  if (!test || !options.site || !ENGINES.includes(engine)) {
-    console.error(`usage: node browser_test.mjs --site DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}]`
-      + ' [--beamshot NATIVE --springbox NATIVE] [--shots DIR]');
+  const mode = options.mode || 'server';
+  if (!test || !options.build || !ENGINES.includes(engine) || !MODES.includes(mode)) {
+    console.error(`usage: node browser_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}] `
+      + `[--mode ${MODES.join('|')}] [--beamshot NATIVE --springbox NATIVE] [--shots DIR]`);
     process.exit(2);
   }
   if (options.shots) {
-    options.shots = join(options.shots, engine);
+    options.shots = join(options.shots, engine, mode);
     mkdirSync(options.shots, { recursive: true });
   }
-  const server = await serve(options.site, ...(options.case === 'static_host' ? ['--plain'] : []));
-  // The offline case gets a browser that reaches nothing but the local address.
-  const browser = await launch(engine, { offline: options.case === 'offline' });
+  const opened = await servePage(mode, options.build);
+  // The static host's name resolves to 127.0.0.1; the offline case gets a browser that reaches nothing else.
+  const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: options.case === 'offline' });
   let failed = false;
   try {
-    const page = await test(browser, server.url);
+    const page = await test(browser, opened.url);
     if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case} in ${engine}: passed`);
+    console.log(`${options.case} (${engine}, ${mode}): passed`);
   } catch (e) {
     failed = true;
-    console.error(`${options.case} in ${engine}: FAILED\n${e.stack || e}`);
+    console.error(`${options.case} (${engine}, ${mode}): FAILED\n${e.stack || e}`);
   } finally {
     await browser.close();
-    server.stop();
+    opened.stop();
   }
   process.exit(failed ? 1 : 0);
 }

@@ -3,19 +3,16 @@
 // way of opening the page, a beamshot shot is typed key by key and a short springbox run writes a results
 // file, checked by its content.
 //
-//   node webkit_test.mjs --site DIR --mode served|file|static [--shots DIR]
+//   node webkit_test.mjs --build DIR --mode server|file|static [--shots DIR]
 //
-// served: the site from the project's server; file: the single file copied alone into an empty folder,
-// opened as file://; static: the single file alone on a plain static server, reached under the name
-// lab.example (an insecure origin, as on a LAN), through a proxy on 127.0.0.1 so that nothing leaves the
-// machine. Exits with 77 (skipped) if the driver cannot start a browser at all.
+// DIR is the web edition's build folder; the modes are lab.mjs's. For the static host, MiniBrowser is given
+// the plain server itself as its HTTP proxy, so the name resolves nowhere and nothing leaves 127.0.0.1.
+// Exits with 77 (skipped) if the driver cannot start a browser at all.
 import { spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { check, equal, serve, sleep } from './lab.mjs';
+import { join } from 'node:path';
+import { MODES, check, equal, servePage, sleep } from './lab.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -260,35 +257,15 @@ async function springboxRun(webkit) {
   equal(file.slice(-2).join('\n'), '\nExperiment ended successfully.', 'end of run.txt');
 }
 
-// Where the page is opened in each mode; resolves to { url, proxy, stop }.
-async function place(mode) {
-  const single = join(dirname(options.site), 'bench-experiments.html');
-  if (mode === 'served') {
-    const server = await serve(options.site);
-    return { url: `${server.url}?test`, stop: server.stop };
-  }
-  check(existsSync(single), `no single file ${single}`);
-  const folder = mkdtempSync(join(tmpdir(), 'web-test-single-'));
-  copyFileSync(single, join(folder, 'bench-experiments.html'));
-  const remove = () => rmSync(folder, { recursive: true, force: true });
-  if (mode === 'file') return { url: `${pathToFileURL(join(folder, 'bench-experiments.html'))}?test`, stop: remove };
-  // The plain server answers the proxy's requests for http://lab.example/... itself.
-  const server = await serve(folder, '--plain');
-  return {
-    url: 'http://lab.example/bench-experiments.html?test',
-    proxy: `127.0.0.1:${server.port}`,
-    stop: () => { server.stop(); remove(); },
-  };
-}
-
 async function main() {
   const mode = options.mode;
-  if (!options.site || !['served', 'file', 'static'].includes(mode)) {
-    console.error('usage: node webkit_test.mjs --site DIR --mode served|file|static [--shots DIR]');
+  if (!options.build || !MODES.includes(mode)) {
+    console.error(`usage: node webkit_test.mjs --build DIR --mode ${MODES.join('|')} [--shots DIR]`);
     process.exit(2);
   }
   const started = Date.now();
-  const where = await place(mode);
+  const where = await servePage(mode, options.build);
+  if (mode === 'static') where.proxy = `127.0.0.1:${new URL(where.url).port}`;
   let webkit;
   try {
     if (!MINIBROWSER) throw new Error('MiniBrowser of WebKitGTK not found');
@@ -303,7 +280,7 @@ async function main() {
   let failed = false;
   try {
     console.log(`webkit ${mode}: browser open after ${Date.now() - started} ms`);
-    await webkit.goto(where.url);
+    await webkit.goto(`${where.url}?test`);
     console.log(`webkit ${mode}: page loaded after ${Date.now() - started} ms`);
     const t0 = Date.now();
     await beamshotShot(webkit);
