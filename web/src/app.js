@@ -142,9 +142,13 @@ function setUpSpringbox() {
   const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
   // A program that ends during a run leaves its file as far as it was written.
+  // The tab reaches its end state (status line, "Start again") whatever happens to the files.
   hooks.ended = (text) => {
-    for (const file of files.values()) if (file.open) closed(file.path);
-    ended(text);
+    try {
+      for (const file of files.values()) if (file.open) closed(file.path);
+    } finally {
+      ended(text);
+    }
   };
   return { terminal, files, plotted: () => plotted };
 }

@@ -5,7 +5,8 @@
 //     [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
 //
 // DIR is the web edition's build folder (site/ and bench-experiments.html).
-// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline.
+// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, line_editing,
+// long_file, pasted_shots.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -361,6 +362,90 @@ async function offline(browser, url) {
   return page;
 }
 
+// (f) Line editing matches what is shown: a Tab is not taken (the programs read words between blanks, and
+// Tab moves the focus out of the terminal), and Backspace and Ctrl-U erase a wide character's two columns.
+async function lineEditing(browser, url) {
+  const page = await openPage(browser, url);
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  const cases = [
+    // keys, what the voltage prompt's line shows after them, the next prompt
+    ['1\t000\r', `${VOLTAGE} 1000`, X],
+    ['\u6f22\u5b57\x7f\x7f5\r', `${X} 5`, Y],
+    ['\uff11\uff12\x153\r', `${Y} 3`, VOLTAGE],
+  ];
+  for (const [keys, line, next] of cases) {
+    await type(page, 'beamshot', keys, 5);
+    const lines = await waitForPrompt(page, 'beamshot', next);
+    check(lines.includes(line), `after ${JSON.stringify(keys)} the terminal shows:\n${lines.join('\n')}`);
+  }
+  check((await screen(page, 'beamshot')).includes('Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)'),
+    'the program got the lines as shown');
+  // The cursor stands where the echo ends: a typed word lands right after the prompt.
+  await type(page, 'beamshot', '\u6f22\x7fx', 5);
+  await sleep(100);
+  const cursor = await page.evaluate(() => {
+    const buffer = window.lab.beamshot.terminal.term.buffer.active;
+    return [buffer.cursorX, buffer.getLine(buffer.cursorY + buffer.viewportY).translateToString(true).trimEnd()];
+  });
+  equal(cursor[1], `${VOLTAGE} x`, 'the line after a wide character and Backspace');
+  equal(cursor[0], VOLTAGE.length + 2, 'the cursor column');
+  return page;
+}
+
+// (g) A results file far longer than any call may spread (200,000 rows, a 33-minute run at the default
+// sampling) is listed and plotted; and with such a file open, Ctrl-C still brings the tab to its end state.
+async function longFile(browser, url) {
+  const page = await openPage(browser, url, '#springbox');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  const rows = 200000;
+  await page.evaluate((count) => {
+    const hooks = window.lab.springbox.terminal.hooks;
+    const encoder = new TextEncoder();
+    const header = 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n  Hold the box still for 2000.00 seconds.\n\n'
+      + '| Time (s) | Force (N) | Accel (m/s^2) |\n';
+    for (const name of ['/long.txt', '/open.txt']) {
+      hooks.fileOpen(name, new Uint8Array(0));
+      let text = header;
+      for (let i = 0; i < count; i++) text += `| ${(i / 100).toFixed(2).padStart(8)} | ${(9.81 + (i % 7) / 100).toFixed(2).padStart(9)} |         +0.00 |\n`;
+      if (name === '/long.txt') text += '\nExperiment ended successfully.\n';
+      const bytes = encoder.encode(text);
+      hooks.fileWrite(name, 0, bytes);
+      if (name === '/long.txt') hooks.fileClose(name);
+    }
+  }, rows);
+  equal(await page.$$eval('#springbox-files .file-name', (e) => e.map((x) => x.textContent).join(' ')), 'long.txt', 'listed files');
+  equal(await page.evaluate(() => window.lab.springbox.plotted()), '/long.txt', 'the plotted file');
+  check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+  await ctrl(page, 'springbox', 'c');
+  equal(await waitForEnd(page, 'springbox'), 'springbox was ended with Ctrl-C.', 'status after Ctrl-C');
+  check(await page.$eval('#springbox-again', (e) => !e.hidden), '"Start again" is offered');
+  equal(await page.$$eval('#springbox-files .file-name', (e) => e.map((x) => x.textContent).join(' ')), 'long.txt open.txt',
+    'files after Ctrl-C');
+  equal(await page.evaluate(() => window.lab.springbox.plotted()), '/open.txt', 'the plotted file after Ctrl-C');
+  return page;
+}
+
+// (h) 1000 shots pasted at once: no two of them read the same wall clock, which seeds their aiming error.
+// Prints how often the browser's own clock (whole milliseconds) read the same for two shots in a row.
+async function pastedShots(browser, url) {
+  const page = await openPage(browser, url);
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  const shots = 1000;
+  await page.evaluate((n) => window.lab.beamshot.terminal.term.paste('1000 5 3\n'.repeat(n)), shots);
+  await page.waitForFunction((n) => window.lab.beamshot.log.shots.length === n, { timeout: 120000, polling: 200 }, shots);
+  const clock = await page.evaluate(() => window.lab.beamshot.terminal.clock);
+  equal(clock.length, shots, 'clock readings');
+  let same = 0;
+  let given = 0;
+  for (let i = 1; i < clock.length; i++) {
+    if (clock[i][0] === clock[i - 1][0]) same++;
+    if (clock[i][1] <= clock[i - 1][1]) given++;
+  }
+  console.log(`${shots} pasted shots: the browser's clock read the same for two shots in a row ${same} times`);
+  equal(given, 0, 'shots in a row that the program saw at the same or an earlier clock reading');
+  return page;
+}
+
 // Runs a native program on the input, in an empty folder; returns its output, error and files.
 function runNative(program, input) {
   const dir = mkdtempSync(join(tmpdir(), 'web-test-native-'));
@@ -373,7 +458,7 @@ function runNative(program, input) {
 }
 
 // What a terminal in canonical mode hands the program for these keys: Enter ends a line with "\n",
-// Backspace removes the last character, Ctrl-D hands over the line without a line end.
+// Backspace removes the last character, Ctrl-D hands over the line without a line end; a Tab is not taken.
 function delivered(keys) {
   let line = [];
   let out = '';
@@ -381,7 +466,7 @@ function delivered(keys) {
     if (ch === '\r' || ch === '\n') { out += line.join('') + '\n'; line = []; }
     else if (ch === '\x7f' || ch === '\b') line.pop();
     else if (ch === '\x04') { out += line.join(''); line = []; }
-    else line.push(ch);
+    else if (ch !== '\t') line.push(ch);
   }
   return Buffer.from(out + line.join(''), 'utf8');
 }
@@ -483,6 +568,9 @@ const CASES = {
   bad_input: badInput,
   number_words: numberWords,
   offline,
+  line_editing: lineEditing,
+  long_file: longFile,
+  pasted_shots: pastedShots,
 };
 
 async function main() {
