@@ -6,7 +6,7 @@
 //
 // DIR is the web edition's build folder (site/ and bench-experiments.html).
 // Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, line_editing,
-// long_file, pasted_shots.
+// long_file, pasted_shots, kept.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -446,6 +446,71 @@ async function pastedShots(browser, url) {
   return page;
 }
 
+// (i) Nothing lost: the shot list and the results files outlive a reload until they are removed; where the
+// browser refuses storage, the page says so and leaving it with anything not downloaded asks first.
+async function kept(browser, url) {
+  const page = await openPage(browser, url);
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await type(page, 'beamshot', '1000 5 3\r');
+  await page.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
+  await page.click('[data-tab="springbox"]');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  await type(page, 'springbox', '0.1 0\rbegin\rkept\r');
+  await page.waitForFunction(() => [...document.querySelectorAll('#springbox-files .file-name')].some((e) => e.textContent === 'kept.txt'));
+  const written = await page.evaluate(() => new TextDecoder().decode(window.lab.springbox.files.get('/kept.txt').bytes
+    .subarray(0, window.lab.springbox.files.get('/kept.txt').length)));
+  const shot = await page.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots));
+
+  const reopened = async () => {
+    await page.reload();
+    await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+    await waitForPrompt(page, 'beamshot', VOLTAGE);
+  };
+  await reopened();
+  equal(await page.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots)), shot, 'shots after a reload');
+  equal(await page.$eval('#beamshot-count', (e) => e.textContent), '1 shot', 'shot count after a reload');
+  equal(await page.$$eval('#springbox-files .file-name', (e) => e.map((x) => x.textContent).join(' ')), 'kept.txt', 'files after a reload');
+  await page.click('[data-tab="springbox"]');
+  await page.click('#springbox-files li button');
+  equal(await downloaded(page, 'kept.txt'), written, 'kept.txt downloaded after a reload');
+  check(await page.$eval('#storage-note', (e) => e.hidden), 'no note about refused storage');
+
+  // Removed, they stay away.
+  await page.evaluate(() => [...document.querySelectorAll('#springbox-files button')].find((b) => b.textContent === 'Remove').click());
+  await page.click('[data-tab="beamshot"]');
+  await page.click('#beamshot-remove');
+  equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove');
+  await reopened();
+  equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after Remove and a reload');
+  equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove and a reload');
+  await page.close();
+
+  // Storage refused: a shot typed on the keyboard, then leaving asks first, until the shots are downloaded.
+  const refused = await browser.newPage();
+  refused.errors = [];
+  refused.on('pageerror', (e) => refused.errors.push(e.message));
+  await refused.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  await refused.goto(`${url}?test`);
+  await refused.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+  await waitForPrompt(refused, 'beamshot', VOLTAGE);
+  check(await refused.$eval('#storage-note', (e) => !e.hidden), 'the note about refused storage is shown');
+  await refused.focus('#beamshot-terminal textarea');
+  await refused.keyboard.type('1000 5 3\r', { delay: 5 });
+  await refused.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
+  const dialogs = [];
+  refused.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); });
+  refused.reload().catch(() => {});
+  await sleep(1500);
+  equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving with shots not downloaded');
+  equal(await refused.evaluate(() => window.lab.beamshot.log.shots.length), 1, 'shots after staying');
+  await refused.click('#beamshot-csv');
+  await downloaded(refused, 'shots.csv');
+  await refused.reload();
+  await refused.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+  equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving after the download');
+  return refused;
+}
+
 // Runs a native program on the input, in an empty folder; returns its output, error and files.
 function runNative(program, input) {
   const dir = mkdtempSync(join(tmpdir(), 'web-test-native-'));
@@ -498,8 +563,9 @@ async function compareWithNative(browser, url, program, name, keys) {
   sameOutput(out, native.out, `${name}: standard output`);
   equal(err, native.err, `${name}: standard error`);
   if (program === 'springbox') {
+    // The files this run wrote (files kept from earlier pages of this browser are left out).
     const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
-      .map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
+      .filter((f) => !f.restored).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
     equal(Object.keys(files).sort().join(' '), Object.keys(native.files).sort().join(' '), `${name}: results files`);
     for (const file of Object.keys(files)) sameOutput(files[file], native.files[file], `${name}: ${file}`);
   }
@@ -571,6 +637,7 @@ const CASES = {
   line_editing: lineEditing,
   long_file: longFile,
   pasted_shots: pastedShots,
+  kept,
 };
 
 async function main() {
