@@ -138,8 +138,10 @@ async function axeCase(browser, url) {
     check(await page.evaluate((s) => matchMedia(`(prefers-color-scheme: ${s})`).matches, scheme), `the ${scheme} theme`);
     await waitForPrompt(page, 'beamshot', VOLTAGE);
     await axe(page, `${scheme}, just loaded`);
+    // Shots of an earlier page in this browser are kept (the browser's storage): two more are awaited.
+    const before = await page.evaluate(() => window.lab.beamshot.log.shots.length);
     await type(page, 'beamshot', '1000 5 3\r1 20 -20\r');
-    await page.waitForFunction(() => window.lab.beamshot.log.shots.length === 2);
+    await page.waitForFunction((n) => window.lab.beamshot.log.shots.length === n + 2, {}, before);
     await page.click('#shots-details summary');
     await axe(page, `${scheme}, after shots`);
     await shoot(page, `beamshot-${scheme}`);
@@ -161,8 +163,9 @@ async function axeCase(browser, url) {
   const session = await page.createCDPSession();
   await session.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
   check(await page.evaluate(() => matchMedia('(forced-colors: active)').matches), 'forced colours emulated');
+  const before = await page.evaluate(() => window.lab.beamshot.log.shots.length);
   await type(page, 'beamshot', '1000 5 3\r');
-  await page.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
+  await page.waitForFunction((n) => window.lab.beamshot.log.shots.length === n + 1, {}, before);
   await axe(page, 'forced colours, after a shot');
   await shoot(page, 'beamshot-forced-colors');
   return page;
@@ -192,6 +195,8 @@ async function keyboardCase(browser, url) {
   equal(csv, `voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n1000,5,3,${m[1]},${m[2]}\n`, 'shots.csv downloaded with Enter');
   // The shots table opens with Enter on its summary.
   await page.keyboard.press('Tab');
+  await expectFocus(page, 'Remove shots', 'after the CSV');
+  await page.keyboard.press('Tab');
   await expectFocus(page, 'Shots as a table', 'on the table\'s summary');
   await page.keyboard.press('Enter');
   const cells = await page.$$eval('#shots-table tbody tr > *', (es) => es.map((e) => e.textContent));
@@ -199,7 +204,7 @@ async function keyboardCase(browser, url) {
 
   // Back to the tabs: Shift+Tab past the terminal and the buttons for Ctrl-C and Ctrl-D reaches the chosen
   // tab, the only tab in the Tab order.
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 6; i++) {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
@@ -230,7 +235,9 @@ async function keyboardCase(browser, url) {
   await expectFocus(page, 'Plot keys.txt', 'next to Download');
   await page.keyboard.press('Space');
   await page.keyboard.press('Tab');
-  await expectFocus(page, 'The plotted file\'s text', 'after Plot');
+  await expectFocus(page, 'Remove keys.txt', 'after Plot');
+  await page.keyboard.press('Tab');
+  await expectFocus(page, 'The plotted file\'s text', 'after Remove');
   await page.keyboard.press('Enter');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Text of the plotted file', 'on the file\'s text');
@@ -308,6 +315,9 @@ async function treeCase(browser, url) {
 // Chromium's accessibility tree: the terminal's text box by its name, its rows with the latest prompt and
 // outcome, the live region with its announcements, the detector as a named image and its table.
 async function beamshotTree(page) {
+  // The rows list follows the screen at xterm.js's next rendering.
+  await page.waitForFunction(() => [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')]
+    .some((r) => r.textContent.trim() === 'Invalid entry.  Voltage must be between 1 and 10000:'));
   const snapshot = await tree(page);
   const textbox = findAll(snapshot, (n) => n.role === 'textbox' && n.name === 'beamshot terminal');
   equal(textbox.length, 1, 'a text box named "beamshot terminal" in the accessibility tree');
@@ -330,6 +340,8 @@ async function beamshotTree(page) {
 // The same facts where no accessibility tree can be read (Firefox over WebDriver BiDi): from the DOM that
 // the tree is made of.
 async function beamshotDom(page) {
+  await page.waitForFunction(() => [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')]
+    .some((r) => r.textContent.trim() === 'Invalid entry.  Voltage must be between 1 and 10000:'));
   const facts = await page.evaluate(() => {
     const area = document.querySelector('#beamshot-terminal textarea');
     const rows = [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')].map((r) => r.textContent.trim());
@@ -374,8 +386,8 @@ async function springboxSaid(page) {
     equal(await page.$eval('#springbox-plot', (e) => `${e.getAttribute('role')} ${e.getAttribute('aria-label')} ${e.getAttribute('aria-describedby')}`),
       'img Plot of results.txt springbox-plot-summary', 'the plot as an image with a name and a description');
   }
-  await type(page, 'springbox', 'quit\r');
-  equal(await waitForEnd(page, 'springbox'), 'springbox has ended (exit status 0).', 'springbox ended');
+  await type(page, 'springbox', '\x03');
+  equal(await waitForEnd(page, 'springbox'), 'springbox was ended with Ctrl-C.', 'springbox ended');
   equal(await page.$eval('#springbox-status', (e) => e.getAttribute('role')), 'status', 'the status line is a live region');
 }
 
@@ -403,10 +415,10 @@ async function reflowCase(browser, url) {
   const lines = await screen(page, 'beamshot');
   check(lines.includes('Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)'), 'the long line wrapped and whole');
   await noSideways('beamshot at 320 px after a shot');
-  // Ctrl-D from a button, for on-screen keyboards without a Ctrl key: the focus goes to "Start again".
-  if (chromium) await page.tap('#beamshot-keys button[data-key="\x04"]');
-  else await page.click('#beamshot-keys button[data-key="\x04"]');
-  equal(await waitForEnd(page, 'beamshot'), 'beamshot has ended (exit status 0).', 'Ctrl-D by its button');
+  // Ctrl-C from a button, for on-screen keyboards without a Ctrl key: the focus goes to "Start again".
+  if (chromium) await page.tap('#beamshot-keys button[data-key="\x03"]');
+  else await page.click('#beamshot-keys button[data-key="\x03"]');
+  equal(await waitForEnd(page, 'beamshot'), 'beamshot was ended with Ctrl-C.', 'Ctrl-C by its button');
   equal(await page.evaluate(() => document.activeElement.id), 'beamshot-again', 'the focus after the program ended');
 
   // A tap (a click where touch is not emulated) on the springbox terminal focuses it.
