@@ -233,7 +233,7 @@ async function keyboardCase(browser, url) {
   check(file.startsWith('Varno 2020 - Experiment 2\n') && file.endsWith(`\n\n${SUCCESS}`), `keys.txt: ${file.slice(0, 80)}`);
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Plot keys.txt', 'next to Download');
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Remove keys.txt', 'after Plot');
   await page.keyboard.press('Tab');

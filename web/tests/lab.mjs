@@ -68,6 +68,8 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false 
       'browser.download.folderList': 2,
       'browser.download.useDownloadDir': true,
       'browser.download.always_ask_before_handling_new_types': false,
+      // No downloads panel, which would take the focus from the page.
+      'browser.download.alwaysOpenPanel': false,
       'network.dns.disablePrefetch': true,
       'network.prefetch-next': false,
     };
