@@ -102,7 +102,35 @@ export class ProgramTerminal {
     // Room for the scroll bar at the right.
     const cols = Math.max(MIN_COLS, Math.floor((inner - 14) / cellWidth));
     const rows = Math.max(MIN_ROWS, Math.min(MAX_ROWS, Math.floor((window.innerHeight * 0.7) / cellHeight)));
-    if (cols !== this.term.cols || rows !== this.term.rows) this.term.resize(cols, rows);
+    if (cols === this.term.cols && rows === this.term.rows) return;
+    if (!this.waiting) {
+      this.term.resize(cols, rows);
+      return;
+    }
+    // At a prompt, once everything written is on the screen: xterm.js's reflow can leave the cursor short of
+    // the prompt's end (a trailing blank, a line that ended exactly at the right edge), where the echo would
+    // overwrite the prompt. The line up to the cursor is written again in place after the resize, which
+    // leaves the cursor right after it.
+    this.term.write('', () => {
+      const before = this.term.buffer.active;
+      const cursorRow = before.baseY + before.cursorY;
+      let start = cursorRow;
+      while (start > 0 && before.getLine(start).isWrapped) start--;
+      let offset = (cursorRow - start) * this.term.cols + before.cursorX;
+      let text = '';
+      for (let i = start; i <= cursorRow; i++) text += before.getLine(i).translateToString(false);
+      // A cursor waiting to wrap at the right edge stands on the last character written.
+      const under = before.getLine(cursorRow).getCell(before.cursorX);
+      if (before.cursorX === this.term.cols - 1 && under && under.getChars() !== '') offset++;
+      this.term.resize(cols, rows);
+      // Only lines of single-width characters, whose text maps one to one onto their cells.
+      if (offset === 0 || text.length < offset || /[^\x20-\x7e]/.test(text.slice(0, offset))) return;
+      const after = this.term.buffer.active;
+      let row = after.baseY + after.cursorY;
+      while (row > 0 && after.getLine(row).isWrapped) row--;
+      if (row < after.baseY) return;
+      this.term.write(`\x1b[${row - after.baseY + 1};1H${text.slice(0, offset)}`);
+    });
   }
 
   // Says a line in the terminal's live region (screen readers read it out once, politely).

@@ -414,6 +414,8 @@ async function reflowCase(browser, url) {
   await fire(page, '1000', '5', '3');
   const lines = await screen(page, 'beamshot');
   check(lines.includes('Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)'), 'the long line wrapped and whole');
+  // The prompt survived the resizes at it (1500, 375, 320 px) whole, the echo after it.
+  equal(lines[0], `${VOLTAGE} 1000`, 'the prompt and the echo after resizing');
   await noSideways('beamshot at 320 px after a shot');
   // Ctrl-C from a button, for on-screen keyboards without a Ctrl key: the focus goes to "Start again".
   if (chromium) await page.tap('#beamshot-keys button[data-key="\x03"]');
