@@ -9,8 +9,9 @@
 // the plain server itself as its HTTP proxy, so the name resolves nowhere and nothing leaves 127.0.0.1.
 // Exits with 77 (skipped) if the driver cannot start a browser at all.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { MODES, STATIC_HOST, check, equal, servePage, sleep } from './lab.mjs';
 
@@ -39,15 +40,17 @@ class WebKit {
   // Starts the driver under its own virtual X server; throws if it does not answer within the time given.
   static async start({ driver = process.env.WEBKITDRIVER || 'WebKitWebDriver', timeout = 20000 } = {}) {
     const port = await freePort();
+    // A home folder of its own, removed at close: the browser's data and its downloads go there.
+    const home = mkdtempSync(join(tmpdir(), 'web-test-webkit-'));
     // A process group of its own, so that the X server, the driver and the browser all end together.
     const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1200x24', driver, `--port=${port}`],
-      { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+      { detached: true, stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, HOME: home } });
     let log = '';
     child.stderr.on('data', (chunk) => { log = (log + chunk).slice(-4000); });
     let exited = null;
     child.on('exit', (code, signal) => { exited = signal || code; });
     child.on('error', (e) => { exited = e.message; });
-    const webkit = new WebKit(`http://127.0.0.1:${port}`, child);
+    const webkit = new WebKit(`http://127.0.0.1:${port}`, child, home);
     const start = Date.now();
     for (;;) {
       if (exited !== null) throw new Error(`${driver} under xvfb-run ended (${exited}) before it answered: ${log.trim()}`);
@@ -65,9 +68,10 @@ class WebKit {
     return webkit;
   }
 
-  constructor(base, child) {
+  constructor(base, child, home) {
     this.base = base;
     this.child = child;
+    this.home = home;
     this.session = null;
   }
 
@@ -160,6 +164,7 @@ class WebKit {
     } catch {
       // already gone
     }
+    rmSync(this.home, { recursive: true, force: true });
   }
 }
 
