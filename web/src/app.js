@@ -5,6 +5,7 @@
 import { ProgramTerminal } from './terminal.js';
 import { ShotLog, DetectorView } from './detector.js';
 import { drawResults } from './plot.js';
+import { Store } from './store.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -53,24 +54,44 @@ function programCode(name) {
   return { workerUrl, wasm: bytes.buffer };
 }
 
+// What is kept only in this page's memory (storage refused) and not yet downloaded: leaving the page asks
+// first. Keys: 'shots', or a results file's path.
+const unsaved = new Set();
+window.addEventListener('beforeunload', (event) => {
+  if (unsaved.size === 0) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+
 // beamshot: the terminal and the detector.
-function setUpBeamshot() {
+function setUpBeamshot(store) {
   const log = new ShotLog(() => {
     view.draw();
     $('beamshot-count').textContent = `${log.shots.length} shot${log.shots.length === 1 ? '' : 's'}`;
     $('beamshot-csv').disabled = log.shots.length === 0;
+    $('beamshot-remove').disabled = log.shots.length === 0;
+    if (store) store.putShots(log.shots);
+    else if (log.shots.length > 0) unsaved.add('shots');
+    else unsaved.delete('shots');
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
   const terminal = new ProgramTerminal('beamshot', programCode('beamshot'), $('beamshot-terminal'), hooks, TEST);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
-  $('beamshot-csv').addEventListener('click', () => download('shots.csv', log.csv(), 'text/csv'));
+  $('beamshot-csv').addEventListener('click', () => {
+    download('shots.csv', log.csv(), 'text/csv');
+    unsaved.delete('shots');
+  });
+  $('beamshot-remove').addEventListener('click', () => {
+    log.shots = [];
+    log.changed();
+  });
   return { terminal, log, view };
 }
 
 // springbox: the terminal, the list of results files and the plot.
-function setUpSpringbox() {
+function setUpSpringbox(store) {
   const files = new Map(); // path -> { path, name, bytes, length, open }
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
@@ -101,11 +122,26 @@ function setUpSpringbox() {
       size.textContent = `${file.length} bytes`;
       const get = document.createElement('button');
       get.textContent = 'Download';
-      get.addEventListener('click', () => download(baseName(file.path), contents(file), 'text/plain'));
+      get.addEventListener('click', () => {
+        download(baseName(file.path), contents(file), 'text/plain');
+        unsaved.delete(file.path);
+      });
       const show = document.createElement('button');
       show.textContent = 'Plot';
       show.addEventListener('click', () => plot(file));
-      li.append(label, size, get, show);
+      const remove = document.createElement('button');
+      remove.textContent = 'Remove';
+      remove.addEventListener('click', () => {
+        files.delete(file.path);
+        unsaved.delete(file.path);
+        if (store) store.removeFile(file.path);
+        if (plotted === file.path) {
+          plotted = null;
+          canvas.hidden = true;
+        }
+        render();
+      });
+      li.append(label, size, get, show, remove);
       list.append(li);
     }
     $('springbox-no-files').hidden = list.children.length > 0;
@@ -115,8 +151,19 @@ function setUpSpringbox() {
     const file = files.get(path);
     if (!file || !file.open) return;
     file.open = false;
+    if (store) store.putFile(file.path, contents(file).slice());
+    else unsaved.add(file.path);
     render();
     plot(file);
+  }
+
+  // The files kept from earlier visits, listed first.
+  async function restore() {
+    if (!store) return;
+    for (const { path, bytes } of await store.files()) {
+      if (!files.has(path)) files.set(path, { path, bytes, length: bytes.length, open: false, restored: true });
+    }
+    render();
   }
 
   const hooks = {
@@ -142,11 +189,15 @@ function setUpSpringbox() {
   const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
   // A program that ends during a run leaves its file as far as it was written.
+  // The tab reaches its end state (status line, "Start again") whatever happens to the files.
   hooks.ended = (text) => {
-    for (const file of files.values()) if (file.open) closed(file.path);
-    ended(text);
+    try {
+      for (const file of files.values()) if (file.open) closed(file.path);
+    } finally {
+      ended(text);
+    }
   };
-  return { terminal, files, plotted: () => plotted };
+  return { terminal, files, plotted: () => plotted, restore };
 }
 
 function selectTab(tabs, name) {
@@ -174,15 +225,35 @@ function setUpLicences() {
   });
 }
 
-function main() {
+async function main() {
   setUpLicences();
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     $('no-webassembly').hidden = false;
     return;
   }
+  const store = await Store.open();
+  if (store) {
+    // Storage that fails later: from then on, what is not downloaded is kept in memory only.
+    store.onfailure = () => { $('storage-note').hidden = false; };
+  } else {
+    $('storage-note').hidden = false;
+  }
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
-  const tabs = { beamshot: setUpBeamshot(), springbox: setUpSpringbox() };
+  const tabs = { beamshot: setUpBeamshot(store), springbox: setUpSpringbox(store) };
   if (TEST) window.lab = { ...tabs, downloads };
+  if (store) {
+    try {
+      const shots = await store.shots();
+      if (shots.length) {
+        tabs.beamshot.log.shots = shots;
+        tabs.beamshot.view.draw();
+        tabs.beamshot.log.changed();
+      }
+      await tabs.springbox.restore();
+    } catch {
+      $('storage-note').hidden = false;
+    }
+  }
   for (const tab of document.querySelectorAll('[role="tab"]')) {
     tab.addEventListener('click', () => selectTab(tabs, tab.dataset.tab));
   }

@@ -17,7 +17,7 @@ mergeInto(LibraryManager.library, {
       }
     };
     var stream = FS.getStream(fd);
-    if (!stream || !Module.labInputWaits(stream)) return read();
+    if (!stream || !Module.labInputWaits || !Module.labInputWaits(stream)) return read();
     return Asyncify.handleSleep(function (wakeUp) {
       Module.labAwaitInput(function () { wakeUp(read()); });
     });

@@ -100,14 +100,23 @@ export function drawResults(canvas, name, text) {
   let tMax = tLast > t0 ? tLast : t0 + 0.1;
   if (collision) tMax += (tMax - t0) * 0.02;
   const xOf = (t) => left + ((t - t0) / (tMax - t0)) * (right - left);
-  const forces = rows.map((r) => r[1]);
-  const accels = rows.map((r) => r[2]);
+  // Smallest and largest of a column by a loop: spreading a long file's rows into Math.min would pass more
+  // arguments than a call may take.
+  const extent = (column, lo, hi) => {
+    for (const r of rows) {
+      if (r[column] < lo) lo = r[column];
+      if (r[column] > hi) hi = r[column];
+    }
+    return [lo, hi];
+  };
+  const [forceLo, forceHi] = extent(1, Infinity, -Infinity);
+  const [accelLo, accelHi] = extent(2, 0, 0);
 
   const panels = [
-    { y0: plotTop, range: padded(Math.min(...forces), Math.max(...forces), 0.5), column: 1, steps: false,
+    { y0: plotTop, range: padded(forceLo, forceHi, 0.5), column: 1, steps: false,
       colour: '#1f5fa8', label: 'Motor force (N)' },
     { y0: plotTop + panel + gap,
-      range: padded(Math.min(0, ...accels), Math.max(0, ...accels), 1), column: 2, steps: true,
+      range: padded(accelLo, accelHi, 1), column: 2, steps: true,
       colour: '#b35c00', label: 'Commanded acceleration (m/s^2)' },
   ];
   const timeTicks = ticks(t0, tMax, 10);

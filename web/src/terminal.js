@@ -155,11 +155,11 @@ export class ProgramTerminal {
             const chars = Array.from(this.line);
             const last = chars.pop();
             this.line = chars.join('');
-            this.term.write(isControl(last) ? '\b\b  \b\b' : '\b \b');
+            this.term.write(erase(last));
           }
           break;
         case '\x15': // Ctrl-U
-          for (const c of Array.from(this.line).reverse()) this.term.write(isControl(c) ? '\b\b  \b\b' : '\b \b');
+          for (const c of Array.from(this.line).reverse()) this.term.write(erase(c));
           this.line = '';
           break;
         case '\x04': // Ctrl-D
@@ -172,6 +172,9 @@ export class ProgramTerminal {
           this.finish(`${this.program} was ended with Ctrl-C.`);
           return;
         default:
+          // A character the terminal would show in no column or in a column count of its own choosing (Tab,
+          // combining marks, format characters) is not taken: Backspace could not erase it as shown.
+          if (columns(ch) === 0) break;
           this.line += ch;
           this.term.write(isControl(ch) ? '^' + String.fromCharCode(ch.charCodeAt(0) ^ 0x40) : ch);
       }
@@ -179,9 +182,29 @@ export class ProgramTerminal {
   }
 }
 
+// Control characters other than Tab, echoed as ^X.
 function isControl(ch) {
   const code = ch.charCodeAt(0);
   return (code < 0x20 && ch !== '\t') || code === 0x7f;
+}
+
+// The columns the terminal gives a typed character: 2 for a control character (^X) and for the wide
+// characters of xterm.js's default Unicode tables (East Asian wide and fullwidth forms), 1 for other
+// printable characters, 0 for what is not taken (Tab, marks, format and other invisible characters).
+const WIDE = [[0x1100, 0x115f], [0x2329, 0x232a], [0x2e80, 0x303e], [0x3041, 0x33ff], [0x3400, 0x4dbf],
+  [0x4e00, 0x9fff], [0xa000, 0xa4cf], [0xac00, 0xd7a3], [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f],
+  [0xff00, 0xff60], [0xffe0, 0xffe6], [0x20000, 0x2fffd], [0x30000, 0x3fffd]];
+const INVISIBLE = /^[\t\p{M}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Zl}\p{Zp}]$/u;
+function columns(ch) {
+  if (isControl(ch)) return 2;
+  if (INVISIBLE.test(ch)) return 0;
+  const code = ch.codePointAt(0);
+  return WIDE.some(([lo, hi]) => code >= lo && code <= hi) ? 2 : 1;
+}
+
+// What erases a typed character from the screen.
+function erase(ch) {
+  return columns(ch) === 2 ? '\b\b  \b\b' : '\b \b';
 }
 
 // The terminal's output conversion: "\n" becomes "\r\n".
