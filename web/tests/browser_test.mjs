@@ -320,8 +320,9 @@ async function offline(browser, url) {
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.on('console', (m) => {
-    // The refused fetch below is reported on the console; anything else is an error of the page.
-    if (m.type() === 'error' && !/Content Security Policy|Failed to fetch/.test(m.text())) page.errors.push(m.text());
+    // The refused fetch below is reported on the console (in each engine's words); anything else is an error
+    // of the page.
+    if (m.type() === 'error' && !/Content[- ]Security[- ]Policy|Failed to fetch|NetworkError/.test(m.text())) page.errors.push(m.text());
   });
   await page.goto(`${url}?test`);
   await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
