@@ -318,11 +318,11 @@ async function offline(browser, url) {
   page.on('requestfailed', (request) => failed.push(request.url()));
   page.on('response', (response) => { if (response.status() >= 400) failed.push(`${response.status()} ${response.url()}`); });
   page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  page.on('console', (m) => {
-    // The refused fetch below is reported on the console; anything else is an error of the page.
-    if (m.type() === 'error' && !/Content Security Policy|Failed to fetch/.test(m.text())) page.errors.push(m.text());
-  });
+  // The refused fetch below is reported on the console, or by Firefox as an error of the page, in each
+  // engine's words; anything else is an error of the page.
+  const refusal = /Content[- ]Security[- ]Policy|Failed to fetch|NetworkError/;
+  page.on('pageerror', (e) => { if (!refusal.test(e.message)) page.errors.push(e.message); });
+  page.on('console', (m) => { if (m.type() === 'error' && !refusal.test(m.text())) page.errors.push(m.text()); });
   await page.goto(`${url}?test`);
   await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
   await waitForPrompt(page, 'beamshot', VOLTAGE);

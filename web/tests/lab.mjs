@@ -58,11 +58,11 @@ export const ENGINES = ['chromium', 'firefox'];
 export async function launch(engine = 'chromium', { hosts = [], offline = false } = {}) {
   let browser;
   let profile = null;
-  let downloads = null;
+  // The page's downloads are read from window.lab.downloads; the browser saves them into a folder of its own,
+  // removed at close, and never asks.
+  const downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
   if (engine === 'firefox') {
-    // puppeteer makes a fresh profile with these preferences and removes it at close. Downloads go without
-    // asking into a folder of their own.
-    downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
+    // puppeteer makes a fresh profile with these preferences and removes it at close.
     const prefs = {
       'browser.download.dir': downloads,
       'browser.download.folderList': 2,
@@ -105,6 +105,7 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false 
       executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
       headless: true,
       args,
+      downloadBehavior: { policy: 'allow', downloadPath: downloads },
     });
   } else {
     throw new Error(`unknown browser engine ${engine} (${ENGINES.join(' or ')})`);

@@ -9,10 +9,11 @@
 // the plain server itself as its HTTP proxy, so the name resolves nowhere and nothing leaves 127.0.0.1.
 // Exits with 77 (skipped) if the driver cannot start a browser at all.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { MODES, check, equal, servePage, sleep } from './lab.mjs';
+import { MODES, STATIC_HOST, check, equal, servePage, sleep } from './lab.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -39,15 +40,17 @@ class WebKit {
   // Starts the driver under its own virtual X server; throws if it does not answer within the time given.
   static async start({ driver = process.env.WEBKITDRIVER || 'WebKitWebDriver', timeout = 20000 } = {}) {
     const port = await freePort();
+    // A home folder of its own, removed at close: the browser's data and its downloads go there.
+    const home = mkdtempSync(join(tmpdir(), 'web-test-webkit-'));
     // A process group of its own, so that the X server, the driver and the browser all end together.
     const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1200x24', driver, `--port=${port}`],
-      { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+      { detached: true, stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, HOME: home } });
     let log = '';
     child.stderr.on('data', (chunk) => { log = (log + chunk).slice(-4000); });
     let exited = null;
     child.on('exit', (code, signal) => { exited = signal || code; });
     child.on('error', (e) => { exited = e.message; });
-    const webkit = new WebKit(`http://127.0.0.1:${port}`, child);
+    const webkit = new WebKit(`http://127.0.0.1:${port}`, child, home);
     const start = Date.now();
     for (;;) {
       if (exited !== null) throw new Error(`${driver} under xvfb-run ended (${exited}) before it answered: ${log.trim()}`);
@@ -65,9 +68,10 @@ class WebKit {
     return webkit;
   }
 
-  constructor(base, child) {
+  constructor(base, child, home) {
     this.base = base;
     this.child = child;
+    this.home = home;
     this.session = null;
   }
 
@@ -160,6 +164,7 @@ class WebKit {
     } catch {
       // already gone
     }
+    rmSync(this.home, { recursive: true, force: true });
   }
 }
 
@@ -212,7 +217,11 @@ async function downloaded(webkit, name) {
   }, [name], 10000, `download of ${name}`);
 }
 
-async function beamshotShot(webkit) {
+async function beamshotShot(webkit, mode) {
+  // The page is where it should be: from disk, or on the plain host under its own name, an insecure origin.
+  const at = await webkit.evaluate(() => ({ protocol: location.protocol, host: location.hostname, secure: window.isSecureContext }));
+  if (mode === 'file') equal(at.protocol, 'file:', 'the page\'s protocol');
+  if (mode === 'static') check(at.host === STATIC_HOST && !at.secure, `the page at ${JSON.stringify(at)}, not an insecure ${STATIC_HOST}`);
   await webkit.waitFor(() => window.lab && window.lab.beamshot.terminal.running, [], 20000, 'running beamshot');
   await waitForPrompt(webkit, 'beamshot', VOLTAGE);
   // A slip corrected with Backspace: the program gets 1000.
@@ -237,11 +246,20 @@ async function springboxRun(webkit) {
   await webkit.click('[data-tab="springbox"]');
   await webkit.waitFor(() => window.lab.springbox.terminal.running, [], 20000, 'running springbox');
   await waitForPrompt(webkit, 'springbox', HELP_END);
-  await typeInto(webkit, 'springbox', `0.2 1${KEY.enter}begin${KEY.enter}`);
+  await typeInto(webkit, 'springbox', `0.2 1${KEY.enter}`);
+  await waitForPrompt(webkit, 'springbox', HELP_END);
+  await typeInto(webkit, 'springbox', `begin${KEY.enter}`);
   await waitForPrompt(webkit, 'springbox', NAME_PROMPT_END);
   await typeInto(webkit, 'springbox', `run${KEY.enter}`);
   const lines = await waitForPrompt(webkit, 'springbox', HELP_END);
-  check(lines.includes('Experiment ended successfully.'), `the run did not end well:\n${lines.join('\n')}`);
+  // Each typed line echoed after its prompt; the run's last row, and its end.
+  const prompts = lines.flatMap((l, i) => (l === HELP_END ? [i] : []));
+  equal(lines[prompts[0] + 1], '0.2 1', 'echo of the step');
+  equal(lines[prompts[1] + 1], 'begin', 'echo of begin');
+  equal(lines[lines.findIndex((l) => l.endsWith(NAME_PROMPT_END)) + 1], 'run', 'echo of the name');
+  const header = lines.indexOf(COLUMN_HEADER);
+  check(header > 0 && /^\| +0\.20 \|/.test(lines[header + 1]) && lines[header + 3] === 'Experiment ended successfully.',
+    `the run did not end well:\n${lines.join('\n')}`);
   await webkit.waitFor(() => [...document.querySelectorAll('#springbox-files .file-name')].some((e) => e.textContent === 'run.txt'),
     [], 10000, 'run.txt in the list of results files');
   await webkit.click('#springbox-files li button');
@@ -279,15 +297,14 @@ async function main() {
   }
   let failed = false;
   try {
-    console.log(`webkit ${mode}: browser open after ${Date.now() - started} ms`);
+    const opened = Date.now();
     await webkit.goto(`${where.url}?test`);
-    console.log(`webkit ${mode}: page loaded after ${Date.now() - started} ms`);
     const t0 = Date.now();
-    await beamshotShot(webkit);
+    await beamshotShot(webkit, mode);
     const t1 = Date.now();
     await springboxRun(webkit);
-    console.log(`webkit ${mode} (${webkit.version}): passed; beamshot ${t1 - t0} ms, springbox ${Date.now() - t1} ms, `
-      + `${Date.now() - started} ms in all`);
+    console.log(`webkit ${mode} (${webkit.version}): passed; browser open in ${opened - started} ms, page loaded in `
+      + `${t0 - opened} ms, the shot in ${t1 - t0} ms, the run in ${Date.now() - t1} ms`);
   } catch (e) {
     failed = true;
     // What the page shows and has, to tell why.
@@ -304,10 +321,8 @@ async function main() {
       mkdirSync(join(options.shots, 'webkit'), { recursive: true });
       await webkit.screenshot().then((png) => writeFileSync(join(options.shots, 'webkit', `${mode}.png`), png)).catch(() => {});
     }
-    console.log(`webkit ${mode}: closing after ${Date.now() - started} ms`);
     await webkit.close();
     where.stop();
-    console.log(`webkit ${mode}: closed after ${Date.now() - started} ms`);
   }
   process.exit(failed ? 1 : 0);
 }
