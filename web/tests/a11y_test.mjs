@@ -241,6 +241,8 @@ async function keyboardCase(browser, url) {
   await page.keyboard.press('Enter');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Text of the plotted file', 'on the file\'s text');
+  // The text is put in when the details open (their toggle event).
+  await page.waitForFunction(() => document.getElementById('springbox-plot-text').textContent !== '');
   equal(await page.$eval('#springbox-plot-text', (e) => e.textContent), file, 'the plotted file\'s text');
   // Ctrl-C by keys, then "Start again" reached by Shift+Tab and pressed with Enter.
   await page.focus('#springbox-terminal textarea');
