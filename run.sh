@@ -3,7 +3,8 @@
 # the current directory (springbox writes its results files there).
 #   ./run.sh beamshot | ./run.sh springbox
 #   ./run.sh springbox-plot FILE [OUT]   draws a results file as a PNG image (installs gnuplot if missing)
-#   ./run.sh web [--port N]   builds the browser edition and serves it on http://127.0.0.1:8000
+#   ./run.sh web [--port N] [--host ADDR]   builds the browser edition (also as one file,
+#     build-web/bench-experiments.html) and serves it on http://127.0.0.1:8000
 #   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,8 +22,12 @@ Commands:
                               current directory)
   springbox-plot FILE [OUT]   draw a springbox results file as a PNG image
                               (OUT defaults to FILE with .txt replaced by .png)
-  web [--port N]              build the browser edition and serve it on
-                              http://127.0.0.1:8000 (or port N)
+  web [--port N] [--host ADDR]
+                              build the browser edition (also as the one
+                              file build-web/bench-experiments.html) and
+                              serve it on http://127.0.0.1:8000 (or port N;
+                              --host 0.0.0.0 serves every network the
+                              machine is on)
   --help                      show this help
 EOF
 }

@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh NEED...   where NEED is one of
 #   build  compiler, cmake and make: enough to build and start the programs (./run.sh)
 #   test   build, plus what the test suite needs (./test.sh): GoogleTest, Google Benchmark, tmux, gnuplot,
-#          groff, and for the browser edition's tests Emscripten, Chromium and Node.js with npm
+#          groff, and for the browser edition's tests Emscripten, Node.js with npm and three browser engines:
+#          Chromium, Firefox ESR, and WebKit (its WebDriver and MiniBrowser) under a virtual X server
 #   plot   gnuplot, for the plotting tool (./run.sh springbox-plot)
 #   web    build, plus what the browser edition needs to be built and served: Emscripten, Node.js with npm
 #   ci     test, plus the extra builds CI runs: clang with its sanitizer and fuzzer runtimes, libc++, and
@@ -44,6 +45,10 @@ need_test() {
   has groff || want groff-base
   need_web
   has chromium || want chromium
+  has firefox-esr || want firefox-esr
+  has WebKitWebDriver || want webkit2gtk-driver
+  has xvfb-run || want xvfb
+  has xauth || want xauth
 }
 need_ci() {
   need_test

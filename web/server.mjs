@@ -1,10 +1,10 @@
-// A small static file server for the web edition, with no dependencies: serves one folder on 127.0.0.1 and
-// sends the cross-origin isolation headers the page needs for its workers' blocking input.
+// A small static file server for the web edition, with no dependencies: serves one folder on 127.0.0.1 (or
+// on the address given) and sends each HTML page's Content-Security-Policy (the one in its meta tag) as a
+// header too.
 //
-//   node server.mjs SITE_DIR [--port N] [--plain]
+//   node server.mjs SITE_DIR [--port N] [--host ADDR] [--plain]
 //
-// --plain leaves the isolation headers out, as a static host that cannot set headers would: the page then
-// relies on its service worker (coi-serviceworker) to add them.
+// --plain sends no headers of its own beyond the content type, as a plain static host would.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -12,18 +12,20 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 const args = process.argv.slice(2);
 let root = null;
 let port = 8000;
+let host = '127.0.0.1';
 let plain = false;
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--port' && i + 1 < args.length) port = Number(args[++i]);
+  else if (args[i] === '--host' && i + 1 < args.length) host = args[++i];
   else if (args[i] === '--plain') plain = true;
   else if (root === null) root = resolve(args[i]);
   else {
-    console.error('usage: node server.mjs SITE_DIR [--port N] [--plain]');
+    console.error('usage: node server.mjs SITE_DIR [--port N] [--host ADDR] [--plain]');
     process.exit(2);
   }
 }
 if (root === null || !Number.isInteger(port) || port < 0 || port > 65535) {
-  console.error('usage: node server.mjs SITE_DIR [--port N] [--plain]');
+  console.error('usage: node server.mjs SITE_DIR [--port N] [--host ADDR] [--plain]');
   process.exit(2);
 }
 
@@ -38,14 +40,12 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-const ISOLATION = {
-  'Cross-Origin-Opener-Policy': 'same-origin',
-  'Cross-Origin-Embedder-Policy': 'require-corp',
-  'Cross-Origin-Resource-Policy': 'same-origin',
-};
+// The policy of the page's meta tag, sent as a header as well (a header also covers what a meta tag
+// cannot, such as a policy violation before the tag is read).
+const POLICY = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/;
 
 const server = createServer(async (request, response) => {
-  const headers = { ...(plain ? {} : ISOLATION), 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
+  const headers = plain ? {} : { 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
   if (request.method !== 'GET' && request.method !== 'HEAD') {
     response.writeHead(405, headers).end();
     return;
@@ -67,6 +67,10 @@ const server = createServer(async (request, response) => {
     if (!(await stat(file)).isFile()) throw new Error('not a file');
     const body = await readFile(file);
     headers['Content-Type'] = TYPES[extname(file)] || 'text/plain; charset=utf-8';
+    if (!plain && extname(file) === '.html') {
+      const policy = POLICY.exec(body.toString('utf8'));
+      if (policy) headers['Content-Security-Policy'] = policy[1];
+    }
     response.writeHead(200, headers);
     response.end(request.method === 'HEAD' ? undefined : body);
   } catch {
@@ -75,6 +79,7 @@ const server = createServer(async (request, response) => {
   }
 });
 
-server.listen(port, '127.0.0.1', () => {
-  console.log(`Serving ${root} at http://127.0.0.1:${server.address().port}/  (Ctrl-C to stop)`);
+server.listen(port, host, () => {
+  const shown = host.includes(':') ? `[${host}]` : host;
+  console.log(`Serving ${root} at http://${shown}:${server.address().port}/  (Ctrl-C to stop)`);
 });

@@ -2,11 +2,13 @@
 # Builds the Debian package with CPack and checks what it would install, then installs it into a
 # scratch directory (without dpkg) and runs each program there once, and checks its copyright file
 # against LICENSE (next to this script's folder's parent).
-# Usage: deb_test.sh CPACK CPackConfig.cmake WORKDIR
+# Usage: deb_test.sh CPACK CPackConfig.cmake WORKDIR [WEB_PAGE]
+# With WEB_PAGE, the built browser edition, present: the package must carry it, unchanged.
 set -u
 cpack=$1
 config=$2
 work=$3
+web_page=${4:-}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -119,6 +121,16 @@ grep -q '^-rw-r--r-- .* \./usr/share/doc/bench-experiments/THIRD-PARTY-NOTICES$'
 grep -q 'THIRD-PARTY-NOTICES' "$copyright" || problem "copyright does not point to THIRD-PARTY-NOTICES"
 cmp -s "$root/usr/share/doc/bench-experiments/THIRD-PARTY-NOTICES" "$(dirname "$0")/../../THIRD-PARTY-NOTICES" ||
   problem "the packaged THIRD-PARTY-NOTICES differs from the project's"
+
+# The browser edition, one HTML file, where it was built.
+if [ -n "$web_page" ] && [ -f "$web_page" ]; then
+  grep -q '^-rw-r--r-- .* \./usr/share/bench-experiments/bench-experiments\.html$' "$work/contents.txt" ||
+    problem "the package lacks -rw-r--r-- ./usr/share/bench-experiments/bench-experiments.html"
+  cmp -s "$root/usr/share/bench-experiments/bench-experiments.html" "$web_page" ||
+    problem "the packaged bench-experiments.html differs from the built one"
+else
+  echo "note: the browser edition is not built here; its place in the package is not checked"
+fi
 
 [ $failed -eq 0 ] && echo "ok: $(wc -l <"$work/contents.txt") entries, Depends: $depends"
 exit $failed

@@ -3,12 +3,19 @@
 // never as HTML.
 
 import { ProgramTerminal } from './terminal.js';
-import { ShotLog, DetectorView } from './detector.js';
-import { drawResults } from './plot.js';
+import { ShotLog, DetectorView, fillShotsTable } from './detector.js';
+import { drawResults, describeResults } from './plot.js';
+import { Store } from './store.js';
 
 const $ = (id) => document.getElementById(id);
 
+// Test mode (the page opened with ?test): the page's parts are reachable as window.lab, terminals keep
+// their transcripts and every download is also recorded as text. Without it nothing is kept for ever.
+const TEST = new URLSearchParams(location.search).has('test');
+const downloads = [];
+
 function download(name, bytes, type) {
+  if (TEST) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
   a.href = url;
@@ -19,10 +26,13 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-// The tab's status line and its "Start again" button.
+// The tab's status line, its "Start again" button, and buttons for Ctrl-D and Ctrl-C (which on-screen
+// keyboards lack) while the program runs.
 function makeLifecycle(name, terminal) {
   const status = $(`${name}-status`);
   const again = $(`${name}-again`);
+  const keys = $(`${name}-keys`);
+  terminal.hooks.started = () => { keys.hidden = false; };
   again.addEventListener('click', () => {
     again.hidden = true;
     status.textContent = '';
@@ -30,34 +40,80 @@ function makeLifecycle(name, terminal) {
     terminal.start();
     terminal.term.focus();
   });
+  for (const button of keys.querySelectorAll('button')) {
+    button.addEventListener('click', () => terminal.typed(button.dataset.key));
+  }
   return (text) => {
+    const focusLost = keys.contains(document.activeElement);
     status.textContent = text;
+    keys.hidden = true;
     again.hidden = false;
+    // The button pressed goes away with the program: the focus moves on to "Start again".
+    if (focusLost) again.focus();
   };
 }
 
+// A program's code, carried in the page itself: the worker's script (messages.js, the program's Emscripten
+// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 once.
+function programCode(name) {
+  const script = [$('worker-messages').textContent, $(`${name}-glue`).textContent, $('worker-main').textContent];
+  const workerUrl = URL.createObjectURL(new Blob(script, { type: 'text/javascript' }));
+  const text = atob($(`${name}-wasm`).textContent.trim());
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return { workerUrl, wasm: bytes.buffer };
+}
+
+// What is kept only in this page's memory (storage refused) and not yet downloaded: leaving the page asks
+// first. Keys: 'shots', or a results file's path.
+const unsaved = new Set();
+window.addEventListener('beforeunload', (event) => {
+  if (unsaved.size === 0) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+
 // beamshot: the terminal and the detector.
-function setUpBeamshot() {
+function setUpBeamshot(store) {
   const log = new ShotLog(() => {
     view.draw();
+    fillShotsTable($('shots-table').tBodies[0], log.shots);
     $('beamshot-count').textContent = `${log.shots.length} shot${log.shots.length === 1 ? '' : 's'}`;
     $('beamshot-csv').disabled = log.shots.length === 0;
+    $('beamshot-remove').disabled = log.shots.length === 0;
+    if (store) store.putShots(log.shots);
+    else if (log.shots.length > 0) unsaved.add('shots');
+    else unsaved.delete('shots');
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
-  const terminal = new ProgramTerminal('beamshot', $('beamshot-terminal'), hooks);
+  const terminal = new ProgramTerminal('beamshot', programCode('beamshot'), $('beamshot-terminal'), hooks, TEST);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
-  $('beamshot-csv').addEventListener('click', () => download('shots.csv', log.csv(), 'text/csv'));
+  $('beamshot-csv').addEventListener('click', () => {
+    download('shots.csv', log.csv(), 'text/csv');
+    unsaved.delete('shots');
+  });
+  $('beamshot-remove').addEventListener('click', () => {
+    log.shots = [];
+    log.changed();
+  });
   return { terminal, log, view };
 }
 
 // springbox: the terminal, the list of results files and the plot.
-function setUpSpringbox() {
+function setUpSpringbox(store) {
   const files = new Map(); // path -> { path, name, bytes, length, open }
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
+  const figure = $('springbox-figure');
+  const fileText = $('springbox-plot-text');
   let plotted = null;
+  let plottedText = '';
+  // The plotted file's text is put on the page only when asked for: a long run's file is large.
+  $('springbox-plot-data').addEventListener('toggle', (event) => {
+    fileText.textContent = event.target.open ? plottedText : '';
+  });
 
   const nameOf = (path) => (path.lastIndexOf('/') === 0 ? path.slice(1) : path);
   const baseName = (path) => path.slice(path.lastIndexOf('/') + 1);
@@ -66,8 +122,17 @@ function setUpSpringbox() {
   function plot(file) {
     plotted = file.path;
     canvas.hidden = false;
-    drawResults(canvas, baseName(file.path), new TextDecoder().decode(contents(file)));
-    for (const li of list.children) li.classList.toggle('plotted', li.dataset.path === file.path);
+    figure.hidden = false;
+    plottedText = new TextDecoder().decode(contents(file));
+    canvas.setAttribute('aria-label', `Plot of ${baseName(file.path)}`);
+    $('springbox-plot-summary').textContent = describeResults(baseName(file.path), plottedText);
+    if ($('springbox-plot-data').open) fileText.textContent = plottedText;
+    drawResults(canvas, baseName(file.path), plottedText);
+    for (const li of list.children) {
+      const shown = li.dataset.path === file.path;
+      li.classList.toggle('plotted', shown);
+      li.querySelector('.file-mark').textContent = shown ? 'plotted below' : '';
+    }
   }
 
   function render() {
@@ -84,11 +149,33 @@ function setUpSpringbox() {
       size.textContent = `${file.length} bytes`;
       const get = document.createElement('button');
       get.textContent = 'Download';
-      get.addEventListener('click', () => download(baseName(file.path), contents(file), 'text/plain'));
+      get.setAttribute('aria-label', `Download ${nameOf(file.path)}`);
+      get.addEventListener('click', () => {
+        download(baseName(file.path), contents(file), 'text/plain');
+        unsaved.delete(file.path);
+      });
       const show = document.createElement('button');
       show.textContent = 'Plot';
+      show.setAttribute('aria-label', `Plot ${nameOf(file.path)}`);
       show.addEventListener('click', () => plot(file));
-      li.append(label, size, get, show);
+      const remove = document.createElement('button');
+      remove.textContent = 'Remove';
+      remove.setAttribute('aria-label', `Remove ${nameOf(file.path)}`);
+      remove.addEventListener('click', () => {
+        files.delete(file.path);
+        unsaved.delete(file.path);
+        if (store) store.removeFile(file.path);
+        if (plotted === file.path) {
+          plotted = null;
+          canvas.hidden = true;
+          figure.hidden = true;
+        }
+        render();
+      });
+      const mark = document.createElement('span');
+      mark.className = 'file-mark';
+      mark.textContent = file.path === plotted ? 'plotted below' : '';
+      li.append(label, size, get, show, remove, mark);
       list.append(li);
     }
     $('springbox-no-files').hidden = list.children.length > 0;
@@ -98,8 +185,20 @@ function setUpSpringbox() {
     const file = files.get(path);
     if (!file || !file.open) return;
     file.open = false;
+    if (store) store.putFile(file.path, contents(file).slice());
+    else unsaved.add(file.path);
     render();
     plot(file);
+    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.`;
+  }
+
+  // The files kept from earlier visits, listed first.
+  async function restore() {
+    if (!store) return;
+    for (const { path, bytes } of await store.files()) {
+      if (!files.has(path)) files.set(path, { path, bytes, length: bytes.length, open: false, restored: true });
+    }
+    render();
   }
 
   const hooks = {
@@ -122,52 +221,95 @@ function setUpSpringbox() {
     },
     fileClose: closed,
   };
-  const terminal = new ProgramTerminal('springbox', $('springbox-terminal'), hooks);
+  const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
   // A program that ends during a run leaves its file as far as it was written.
+  // The tab reaches its end state (status line, "Start again") whatever happens to the files.
   hooks.ended = (text) => {
-    for (const file of files.values()) if (file.open) closed(file.path);
-    ended(text);
+    try {
+      for (const file of files.values()) if (file.open) closed(file.path);
+    } finally {
+      ended(text);
+    }
   };
-  return { terminal, files, plotted: () => plotted };
+  return { terminal, files, plotted: () => plotted, restore };
 }
 
-function selectTab(name) {
+// Shows a tab's panel, starting its program the first time. The focus goes to its terminal, or stays on the
+// tab when the tab was chosen with the arrow keys.
+function selectTab(tabs, name, focusTab = false) {
   for (const tab of document.querySelectorAll('[role="tab"]')) {
     const selected = tab.dataset.tab === name;
     tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
     $(`${tab.dataset.tab}-panel`).hidden = !selected;
+    if (selected && focusTab) tab.focus();
   }
-  const lab = window.lab[name];
-  if (!lab.terminal.worker && !lab.started) {
+  const lab = tabs[name];
+  lab.terminal.fit();
+  if (!lab.started) {
     lab.started = true;
     lab.terminal.start();
   }
-  lab.terminal.term.focus();
+  if (!focusTab) lab.terminal.term.focus();
 }
 
-function main() {
-  if (!window.crossOriginIsolated) {
-    // coi-serviceworker.min.js installs its service worker and reloads the page. Its reload can come before
-    // the worker is active, leaving the page without it: then reload once more when it is. If none of this
-    // can happen (no service workers, or a plain file:// page), say what is missing.
-    if (window.isSecureContext && navigator.serviceWorker) {
-      navigator.serviceWorker.ready.then(() => {
-        if (!navigator.serviceWorker.controller && sessionStorage.getItem('isolation-reload') !== 'done') {
-          sessionStorage.setItem('isolation-reload', 'done');
-          location.reload();
-        }
-      });
-    }
-    setTimeout(() => { $('isolation-note').hidden = false; }, 3000);
+// The tabs' keys: Left and Right go to the neighbouring tab (round the ends), Home and End to the first
+// and last.
+function tabKeys(tabs, event) {
+  const order = [...document.querySelectorAll('[role="tab"]')];
+  const at = order.indexOf(event.target);
+  const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: order.length - 1 }[event.key];
+  if (at < 0 || to === undefined || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  selectTab(tabs, order[(to + order.length) % order.length].dataset.tab, true);
+}
+
+// The third-party notices, shown from the page's own copy.
+function setUpLicences() {
+  $('licences-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    const shown = $('licences');
+    if (!shown.firstChild) shown.textContent = $('third-party-notices').textContent;
+    shown.hidden = !shown.hidden;
+    if (!shown.hidden) shown.scrollIntoView();
+  });
+}
+
+async function main() {
+  setUpLicences();
+  if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
+    $('no-webassembly').hidden = false;
     return;
   }
-  // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
-  window.lab = { beamshot: setUpBeamshot(), springbox: setUpSpringbox() };
-  for (const tab of document.querySelectorAll('[role="tab"]')) {
-    tab.addEventListener('click', () => selectTab(tab.dataset.tab));
+  const store = await Store.open();
+  if (store) {
+    // Storage that fails later: from then on, what is not downloaded is kept in memory only.
+    store.onfailure = () => { $('storage-note').hidden = false; };
+  } else {
+    $('storage-note').hidden = false;
   }
-  selectTab(location.hash === '#springbox' ? 'springbox' : 'beamshot');
+  // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
+  const tabs = { beamshot: setUpBeamshot(store), springbox: setUpSpringbox(store) };
+  if (TEST) window.lab = { ...tabs, downloads };
+  if (store) {
+    try {
+      const shots = await store.shots();
+      if (shots.length) {
+        tabs.beamshot.log.shots = shots;
+        tabs.beamshot.view.draw();
+        tabs.beamshot.log.changed();
+      }
+      await tabs.springbox.restore();
+    } catch {
+      $('storage-note').hidden = false;
+    }
+  }
+  for (const tab of document.querySelectorAll('[role="tab"]')) {
+    tab.addEventListener('click', () => selectTab(tabs, tab.dataset.tab));
+  }
+  document.querySelector('[role="tablist"]').addEventListener('keydown', (event) => tabKeys(tabs, event));
+  selectTab(tabs, location.hash === '#springbox' ? 'springbox' : 'beamshot');
 }
 
 main();

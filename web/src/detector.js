@@ -53,6 +53,33 @@ export class ShotLog {
   }
 }
 
+// The shots as rows of a table (the detector's text alternative), oldest first; the newest says so.
+export function fillShotsTable(tbody, shots) {
+  tbody.replaceChildren(...shots.map((s, i) => {
+    const tr = document.createElement('tr');
+    const cells = [String(i + 1) + (i === shots.length - 1 ? ' (newest)' : ''), s.voltage, s.aimX, s.aimY];
+    if (s.hitX === '') cells.push('not detected');
+    else cells.push(s.hitX, s.hitY);
+    cells.forEach((text, j) => {
+      const td = document.createElement(j === 0 ? 'th' : 'td');
+      if (j === 0) td.scope = 'row';
+      td.textContent = text;
+      if (text === 'not detected') td.colSpan = 2;
+      tr.append(td);
+    });
+    return tr;
+  }));
+}
+
+// One sentence for the picture: how many shots, and where the newest went.
+export function describeShots(shots) {
+  if (shots.length === 0) return 'Detector: no shots yet.';
+  const s = shots[shots.length - 1];
+  const outcome = s.hitX === '' ? 'not detected' : `detected at (${s.hitX}, ${s.hitY}) cm`;
+  return `Detector: ${shots.length} shot${shots.length === 1 ? '' : 's'}; the newest, ${s.voltage} V aimed at `
+    + `(${s.aimX}, ${s.aimY}) cm, ${outcome}. The table below lists every shot.`;
+}
+
 const HALF_CM = 20;       // the detector spans -20 to 20 cm in x and y
 const SCALE = 11;         // pixels per cm
 const MARGIN = 36;        // room for the scale around the square
@@ -66,12 +93,17 @@ export class DetectorView {
     const ratio = window.devicePixelRatio || 1;
     canvas.width = SIZE * ratio;
     canvas.height = SIZE * ratio;
-    canvas.style.width = SIZE + 'px';
-    canvas.style.height = SIZE + 'px';
+    // Drawn at full size, shown narrower where the screen is narrower.
+    canvas.style.width = '100%';
+    canvas.style.maxWidth = SIZE + 'px';
+    canvas.style.height = 'auto';
     this.ctx = canvas.getContext('2d');
     this.ctx.scale(ratio, ratio);
     canvas.addEventListener('mousemove', (e) => this.hover(e));
-    canvas.addEventListener('mouseleave', () => { this.tip.hidden = true; });
+    // The voltage shown stays while the pointer moves onto it, and Escape hides it.
+    canvas.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== tip) tip.hidden = true; });
+    tip.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== canvas) tip.hidden = true; });
+    document.addEventListener('keydown', (e) => { if (e.key === 'Escape') tip.hidden = true; });
     this.draw();
   }
 
@@ -115,6 +147,7 @@ export class DetectorView {
 
     const shots = this.log.shots;
     shots.forEach((s, i) => this.drawShot(s, i === shots.length - 1));
+    this.canvas.setAttribute('aria-label', describeShots(shots));
   }
 
   drawShot(shot, newest) {
@@ -125,6 +158,15 @@ export class DetectorView {
     c.lineWidth = newest ? 2 : 1.2;
     const [ax, ay] = DetectorView.px(Number(shot.aimX), Number(shot.aimY));
     const r = newest ? 5 : 4;
+    if (newest) {
+      // The newest shot is also ringed, so that it stands out without its colour.
+      const [rx, ry] = shot.hitX === '' ? [ax, ay] : DetectorView.px(Number(shot.hitX), Number(shot.hitY));
+      c.save();
+      c.lineWidth = 1.5;
+      c.setLineDash([3, 2]);
+      c.beginPath(); c.arc(rx, ry, 10, 0, 2 * Math.PI); c.stroke();
+      c.restore();
+    }
     if (shot.hitX === '') {
       // Not detected: the aim point crossed out.
       c.beginPath();
@@ -142,8 +184,8 @@ export class DetectorView {
   // The voltage of the shot nearest the pointer (its aim or its hit), within a few pixels.
   hover(event) {
     const rect = this.canvas.getBoundingClientRect();
-    const mx = event.clientX - rect.left;
-    const my = event.clientY - rect.top;
+    const mx = ((event.clientX - rect.left) * SIZE) / rect.width;
+    const my = ((event.clientY - rect.top) * SIZE) / rect.height;
     let best = null;
     let bestDistance = 8;
     this.log.shots.forEach((s) => {
@@ -157,8 +199,8 @@ export class DetectorView {
     });
     if (!best) { this.tip.hidden = true; return; }
     this.tip.textContent = `${best.voltage} V`;
-    this.tip.style.left = `${mx + 12}px`;
-    this.tip.style.top = `${my + 12}px`;
+    this.tip.style.left = `${event.clientX - rect.left + 12}px`;
+    this.tip.style.top = `${event.clientY - rect.top + 12}px`;
     this.tip.hidden = false;
   }
 }

@@ -31,6 +31,27 @@ export function parseResults(text) {
   return { listing, rows, sentence, collision: COLLISIONS.includes(sentence) };
 }
 
+// The plot in words: rows, time span, the force's least and greatest value, the closing sentence.
+export function describeResults(name, text) {
+  const { listing, rows, sentence } = parseResults(text);
+  const parts = [`${name}: ${listing.length} line${listing.length === 1 ? '' : 's'} of experiment sequence`];
+  if (rows.length === 0) {
+    parts[0] += '; the results table has no rows.';
+  } else {
+    let low = rows[0][1];
+    let high = low;
+    for (const r of rows) {
+      if (r[1] < low) low = r[1];
+      if (r[1] > high) high = r[1];
+    }
+    const fixed = (v) => v.toFixed(2);
+    parts[0] += `; ${rows.length} row${rows.length === 1 ? '' : 's'} from ${fixed(rows[0][0])} s to `
+      + `${fixed(rows[rows.length - 1][0])} s; motor force from ${fixed(low)} N to ${fixed(high)} N.`;
+  }
+  parts.push(sentence || 'No closing sentence: the run had not ended when this file was written.');
+  return parts.join(' ');
+}
+
 // Axis range with some room, as springbox-plot pads it.
 function padded(lo, hi, least) {
   if (hi - lo < 1e-9) {
@@ -57,8 +78,10 @@ export function drawResults(canvas, name, text) {
   const ratio = window.devicePixelRatio || 1;
   canvas.width = width * ratio;
   canvas.height = height * ratio;
-  canvas.style.width = width + 'px';
-  canvas.style.height = height + 'px';
+  // Drawn at full size, shown narrower where the screen is narrower.
+  canvas.style.width = '100%';
+  canvas.style.maxWidth = width + 'px';
+  canvas.style.height = 'auto';
   const c = canvas.getContext('2d');
   c.setTransform(ratio, 0, 0, ratio, 0, 0);
   c.fillStyle = '#ffffff';
@@ -100,14 +123,23 @@ export function drawResults(canvas, name, text) {
   let tMax = tLast > t0 ? tLast : t0 + 0.1;
   if (collision) tMax += (tMax - t0) * 0.02;
   const xOf = (t) => left + ((t - t0) / (tMax - t0)) * (right - left);
-  const forces = rows.map((r) => r[1]);
-  const accels = rows.map((r) => r[2]);
+  // Smallest and largest of a column by a loop: spreading a long file's rows into Math.min would pass more
+  // arguments than a call may take.
+  const extent = (column, lo, hi) => {
+    for (const r of rows) {
+      if (r[column] < lo) lo = r[column];
+      if (r[column] > hi) hi = r[column];
+    }
+    return [lo, hi];
+  };
+  const [forceLo, forceHi] = extent(1, Infinity, -Infinity);
+  const [accelLo, accelHi] = extent(2, 0, 0);
 
   const panels = [
-    { y0: plotTop, range: padded(Math.min(...forces), Math.max(...forces), 0.5), column: 1, steps: false,
+    { y0: plotTop, range: padded(forceLo, forceHi, 0.5), column: 1, steps: false,
       colour: '#1f5fa8', label: 'Motor force (N)' },
     { y0: plotTop + panel + gap,
-      range: padded(Math.min(0, ...accels), Math.max(0, ...accels), 1), column: 2, steps: true,
+      range: padded(accelLo, accelHi, 1), column: 2, steps: true,
       colour: '#b35c00', label: 'Commanded acceleration (m/s^2)' },
   ];
   const timeTicks = ticks(t0, tMax, 10);

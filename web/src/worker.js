@@ -1,29 +1,22 @@
-// Runs one program (beamshot or springbox) in its own thread, so that its blocking reads of standard input
-// and springbox's real-time pacing loop never hold up the page.
+// Runs one program (beamshot or springbox) in its own worker, so that its reads of standard input and
+// springbox's real-time pacing loop never hold up the page. The page makes the worker from a Blob of
+// messages.js, the program's Emscripten glue (with pre.js inside) and this file, and hands it the program's
+// WebAssembly in the START message: the worker fetches nothing.
 //
-// Blocking input: the program's read of standard input must wait until the user has typed a line. The two
-// ways to do that with Emscripten are Asyncify, which rewrites the compiled code so that it can unwind to the
-// event loop and resume, and a SharedArrayBuffer on which the worker sleeps with Atomics.wait until the
-// page writes a line into it. This edition uses the second: the programs run unchanged at full speed (Asyncify
-// makes every function that may be on the stack during a read bigger and slower, and here that is the whole
-// iostream machinery), and a worker that sleeps is exactly a process blocked in read(). Its price is that the
-// page must be cross-origin isolated (COOP/COEP headers: the project's server sends them; on a static host
-// coi-serviceworker.min.js adds them).
-//
-// The channel, shared with the page (terminal.js): control is an Int32Array of 2, data a Uint8Array.
-//   The worker posts {type: 'read'} and waits while control[0] is 0.
-//   The page puts a line into data, its length into control[1] (or -1 for the end of input), then sets
-//   control[0] to 1 and notifies. The worker takes the bytes and sets control[0] back to 0.
-// Everything else goes from the worker to the page as messages (see pre.js): output, file-open,
-// file-write, file-close, exit, abort.
+// Blocking input: a read of standard input with no line waiting unwinds the program's stack with
+// Emscripten's Asyncify (io_library.js), asks the page with READ and returns to the event loop; the LINE
+// that answers rewinds the stack and the read returns the line. Only the functions that can be on the stack
+// during a read are instrumented for it (see CMakeLists.txt).
 
-/* global importScripts */
+/* global LAB_MESSAGE, labProgram */
+
+self.labPost = function (message, transfer) { self.postMessage(message, transfer || []); };
 
 self.onmessage = function (event) {
-  var start = event.data;
-  self.labChannel = {
-    control: new Int32Array(start.buffer, 0, 2),
-    data: new Uint8Array(start.buffer, 8),
-  };
-  importScripts(start.program + '.js');
+  var message = event.data;
+  if (message.type === LAB_MESSAGE.START) {
+    labProgram({ wasmBinary: message.wasm, labTest: message.test });
+  } else if (message.type === LAB_MESSAGE.LINE) {
+    self.labLine(message.bytes);
+  }
 };

@@ -1,14 +1,19 @@
-// Browser tests of the web edition: the page served by web/server.mjs, driven in headless Chromium.
+// Browser tests of the web edition, driven in headless Chromium or Firefox, with the page opened in one of its
+// three ways (lab.mjs: the project's server, the single file from disk, the single file on a plain static host).
 //
-//   node browser_test.mjs --site DIR --case NAME [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
+//   node browser_test.mjs --build DIR --case NAME [--engine chromium|firefox] [--mode server|file|static]
+//     [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
 //
-// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, static_host.
+// DIR is the web edition's build folder (site/ and bench-experiments.html).
+// Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, line_editing,
+// long_file, pasted_shots, kept.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import {
-  check, equal, launch, openPage, screen, serve, sleep, transcript, type, waitForEnd, waitForPrompt,
+  ENGINES, MODES, STATIC_HOST, check, downloaded, equal, launch, openPage, screen, servePage, sleep, transcript,
+  type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
@@ -24,16 +29,6 @@ const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.
 const NAME_PROMPT_END = 'are not allowed.';
 const COLUMN_HEADER = '| Time (s) | Force (N) | Accel (m/s^2) |';
 const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
-
-// Waits for a file to appear in the page's download folder and returns its bytes.
-async function downloaded(page, name) {
-  const path = join(page.downloads, name);
-  for (let i = 0; i < 200; i++) {
-    if (existsSync(path)) return readFileSync(path);
-    await sleep(50);
-  }
-  throw new Error(`${name} was not downloaded; the folder holds ${readdirSync(page.downloads).join(', ')}`);
-}
 
 // The colours of the canvas pixels within r pixels of (x, y), in page pixels.
 function pixelsNear(page, canvasId, x, y, r) {
@@ -131,7 +126,7 @@ async function beamshotTyped(browser, url) {
   equal(await page.$eval('#detector-tip', (e) => (e.hidden ? '' : e.textContent)), '200.0 V', 'tooltip over the second hit');
 
   await page.click('#beamshot-csv');
-  const csv = (await downloaded(page, 'shots.csv')).toString('utf8');
+  const csv = await downloaded(page, 'shots.csv');
   equal(csv, 'voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n'
     + `1000,5,3,${hits[0][0]},${hits[0][1]}\n`
     + `200.0,-10.0,15.0,${hits[1][0]},${hits[1][1]}\n`
@@ -199,7 +194,7 @@ async function springboxRun(browser, url) {
   await page.waitForSelector('#springbox-files li');
   equal(await page.$eval('#springbox-files li .file-name', (e) => e.textContent), 'run.txt', 'listed results file');
   await page.click('#springbox-files li button');
-  const file = (await downloaded(page, 'run.txt')).toString('utf8');
+  const file = await downloaded(page, 'run.txt');
   const lines = file.split('\n');
   equal(lines.slice(0, 6).join('\n'), 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n'
     + '  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n' + COLUMN_HEADER, 'header of run.txt');
@@ -312,9 +307,9 @@ async function endOfInput(browser, url) {
   return page;
 }
 
-// (e) The page needs nothing beyond its own server: every script, style and font is served locally. The
-// browser for this case resolves no host name and reaches nothing but 127.0.0.1 (see main), so anything
-// fetched from elsewhere fails and is reported.
+// (e) The page fetches nothing: every script, style and font is its own, and its Content-Security-Policy
+// refuses a fetch to another origin, while the programs still run. The browser for this case resolves no host
+// name and reaches nothing but 127.0.0.1 (see main), so anything fetched from elsewhere fails and is reported.
 async function offline(browser, url) {
   const page = await browser.newPage();
   const requests = [];
@@ -323,42 +318,197 @@ async function offline(browser, url) {
   page.on('requestfailed', (request) => failed.push(request.url()));
   page.on('response', (response) => { if (response.status() >= 400) failed.push(`${response.status()} ${response.url()}`); });
   page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
-  await page.goto(url);
+  // The refused fetch below is reported on the console, or by Firefox as an error of the page, in each
+  // engine's words; anything else is an error of the page.
+  const refusal = /Content[- ]Security[- ]Policy|Failed to fetch|NetworkError/;
+  page.on('pageerror', (e) => { if (!refusal.test(e.message)) page.errors.push(e.message); });
+  page.on('console', (m) => { if (m.type() === 'error' && !refusal.test(m.text())) page.errors.push(m.text()); });
+  await page.goto(`${url}?test`);
   await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
-  check(await page.evaluate(() => window.crossOriginIsolated), 'the page is cross-origin isolated');
   await waitForPrompt(page, 'beamshot', VOLTAGE);
+
+  // A fetch to another origin is refused by the page's policy before any connection is tried.
+  const refused = await page.evaluate(async () => {
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+    let outcome = 'fetched';
+    try {
+      await fetch('http://127.0.0.1:9/elsewhere');
+    } catch (e) {
+      outcome = e.name;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return { outcome, violations };
+  });
+  equal(refused.outcome, 'TypeError', 'a fetch to another origin');
+  check(refused.violations.includes('connect-src'), `no connect-src violation reported: ${refused.violations}`);
+  equal(requests.filter((r) => r.includes('/elsewhere')).join(' '), '', 'requests of the refused fetch');
+
   await type(page, 'beamshot', '1000 5 3\r');
   await waitForPrompt(page, 'beamshot', VOLTAGE);
+  check((await screen(page, 'beamshot')).some((l) => l.startsWith('Electron detected at')), 'a shot fired');
   await page.click('[data-tab="springbox"]');
   await waitForPrompt(page, 'springbox', HELP_END);
   await page.evaluate(() => document.fonts.ready);
   const fonts = await page.evaluate(() => [...document.fonts].map((f) => `${f.family} ${f.status}`));
   const resources = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
   check(requests.length > 0, 'no requests seen');
-  equal(requests.filter((r) => !r.startsWith(url) && !r.startsWith('data:')).join(' '), '', 'requests beyond the local server');
+  const page0 = url.replace(/[?#].*/, '');
+  equal(requests.filter((r) => !r.startsWith(page0) && !r.startsWith('data:') && !r.startsWith('blob:')).join(' '), '',
+    'requests beyond the page itself');
   equal(failed.join(' '), '', 'failed requests');
   check(fonts.every((f) => f.endsWith('loaded')), `fonts not loaded: ${fonts}`);
-  check(resources.every((r) => r.startsWith(url)), `resources from elsewhere: ${resources}`);
+  check(resources.every((r) => r.startsWith('blob:') || r.startsWith('data:')), `resources fetched: ${resources}`);
   return page;
 }
 
-// A static host that sends no isolation headers: the service worker adds them (reloading the page once),
-// and the programs run as with the project's server.
-async function staticHost(browser, url) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running, { timeout: 40000 });
-  check(await page.evaluate(() => window.crossOriginIsolated && !!navigator.serviceWorker.controller),
-    'isolated through the service worker');
+// (f) Line editing matches what is shown: a Tab is not taken (the programs read words between blanks, and
+// Tab moves the focus out of the terminal), and Backspace and Ctrl-U erase a wide character's two columns.
+async function lineEditing(browser, url) {
+  const page = await openPage(browser, url);
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  const cases = [
+    // keys, what the voltage prompt's line shows after them, the next prompt
+    ['1\t000\r', `${VOLTAGE} 1000`, X],
+    ['\u6f22\u5b57\x7f\x7f5\r', `${X} 5`, Y],
+    ['\uff11\uff12\x153\r', `${Y} 3`, VOLTAGE],
+  ];
+  for (const [keys, line, next] of cases) {
+    await type(page, 'beamshot', keys, 5);
+    const lines = await waitForPrompt(page, 'beamshot', next);
+    check(lines.includes(line), `after ${JSON.stringify(keys)} the terminal shows:\n${lines.join('\n')}`);
+  }
+  check((await screen(page, 'beamshot')).includes('Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)'),
+    'the program got the lines as shown');
+  // The cursor stands where the echo ends: a typed word lands right after the prompt.
+  await type(page, 'beamshot', '\u6f22\x7fx', 5);
+  await sleep(100);
+  const cursor = await page.evaluate(() => {
+    const buffer = window.lab.beamshot.terminal.term.buffer.active;
+    return [buffer.cursorX, buffer.getLine(buffer.cursorY + buffer.viewportY).translateToString(true).trimEnd()];
+  });
+  equal(cursor[1], `${VOLTAGE} x`, 'the line after a wide character and Backspace');
+  equal(cursor[0], VOLTAGE.length + 2, 'the cursor column');
+  return page;
+}
+
+// (g) A results file far longer than any call may spread (200,000 rows, a 33-minute run at the default
+// sampling) is listed and plotted; and with such a file open, Ctrl-C still brings the tab to its end state.
+async function longFile(browser, url) {
+  const page = await openPage(browser, url, '#springbox');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  const rows = 200000;
+  await page.evaluate((count) => {
+    const hooks = window.lab.springbox.terminal.hooks;
+    const encoder = new TextEncoder();
+    const header = 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n  Hold the box still for 2000.00 seconds.\n\n'
+      + '| Time (s) | Force (N) | Accel (m/s^2) |\n';
+    for (const name of ['/long.txt', '/open.txt']) {
+      hooks.fileOpen(name, new Uint8Array(0));
+      let text = header;
+      for (let i = 0; i < count; i++) text += `| ${(i / 100).toFixed(2).padStart(8)} | ${(9.81 + (i % 7) / 100).toFixed(2).padStart(9)} |         +0.00 |\n`;
+      if (name === '/long.txt') text += '\nExperiment ended successfully.\n';
+      const bytes = encoder.encode(text);
+      hooks.fileWrite(name, 0, bytes);
+      if (name === '/long.txt') hooks.fileClose(name);
+    }
+  }, rows);
+  equal(await page.$$eval('#springbox-files .file-name', (e) => e.map((x) => x.textContent).join(' ')), 'long.txt', 'listed files');
+  equal(await page.evaluate(() => window.lab.springbox.plotted()), '/long.txt', 'the plotted file');
+  check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+  await ctrl(page, 'springbox', 'c');
+  equal(await waitForEnd(page, 'springbox'), 'springbox was ended with Ctrl-C.', 'status after Ctrl-C');
+  check(await page.$eval('#springbox-again', (e) => !e.hidden), '"Start again" is offered');
+  equal(await page.$$eval('#springbox-files .file-name', (e) => e.map((x) => x.textContent).join(' ')), 'long.txt open.txt',
+    'files after Ctrl-C');
+  equal(await page.evaluate(() => window.lab.springbox.plotted()), '/open.txt', 'the plotted file after Ctrl-C');
+  return page;
+}
+
+// (h) 1000 shots pasted at once: no two of them read the same wall clock, which seeds their aiming error.
+// Prints how often the browser's own clock (whole milliseconds) read the same for two shots in a row.
+async function pastedShots(browser, url) {
+  const page = await openPage(browser, url);
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  const shots = 1000;
+  await page.evaluate((n) => window.lab.beamshot.terminal.term.paste('1000 5 3\n'.repeat(n)), shots);
+  await page.waitForFunction((n) => window.lab.beamshot.log.shots.length === n, { timeout: 120000, polling: 200 }, shots);
+  const clock = await page.evaluate(() => window.lab.beamshot.terminal.clock);
+  equal(clock.length, shots, 'clock readings');
+  let same = 0;
+  let given = 0;
+  for (let i = 1; i < clock.length; i++) {
+    if (clock[i][0] === clock[i - 1][0]) same++;
+    if (clock[i][1] <= clock[i - 1][1]) given++;
+  }
+  console.log(`${shots} pasted shots: the browser's clock read the same for two shots in a row ${same} times`);
+  equal(given, 0, 'shots in a row that the program saw at the same or an earlier clock reading');
+  return page;
+}
+
+// (i) Nothing lost: the shot list and the results files outlive a reload until they are removed; where the
+// browser refuses storage, the page says so and leaving it with anything not downloaded asks first.
+async function kept(browser, url) {
+  const page = await openPage(browser, url);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
   await type(page, 'beamshot', '1000 5 3\r');
-  await waitForPrompt(page, 'beamshot', VOLTAGE);
-  check((await screen(page, 'beamshot')).some((l) => l.startsWith('Electron detected at')), 'a shot fired');
-  return page;
+  await page.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
+  await page.click('[data-tab="springbox"]');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  await type(page, 'springbox', '0.1 0\rbegin\rkept\r');
+  await page.waitForFunction(() => [...document.querySelectorAll('#springbox-files .file-name')].some((e) => e.textContent === 'kept.txt'));
+  const written = await page.evaluate(() => new TextDecoder().decode(window.lab.springbox.files.get('/kept.txt').bytes
+    .subarray(0, window.lab.springbox.files.get('/kept.txt').length)));
+  const shot = await page.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots));
+
+  const reopened = async () => {
+    await page.reload();
+    await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+    await waitForPrompt(page, 'beamshot', VOLTAGE);
+  };
+  await reopened();
+  equal(await page.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots)), shot, 'shots after a reload');
+  equal(await page.$eval('#beamshot-count', (e) => e.textContent), '1 shot', 'shot count after a reload');
+  equal(await page.$$eval('#springbox-files .file-name', (e) => e.map((x) => x.textContent).join(' ')), 'kept.txt', 'files after a reload');
+  await page.click('[data-tab="springbox"]');
+  await page.click('#springbox-files li button');
+  equal(await downloaded(page, 'kept.txt'), written, 'kept.txt downloaded after a reload');
+  check(await page.$eval('#storage-note', (e) => e.hidden), 'no note about refused storage');
+
+  // Removed, they stay away.
+  await page.evaluate(() => [...document.querySelectorAll('#springbox-files button')].find((b) => b.textContent === 'Remove').click());
+  await page.click('[data-tab="beamshot"]');
+  await page.click('#beamshot-remove');
+  equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove');
+  await reopened();
+  equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after Remove and a reload');
+  equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove and a reload');
+  await page.close();
+
+  // Storage refused: a shot typed on the keyboard, then leaving asks first, until the shots are downloaded.
+  const refused = await browser.newPage();
+  refused.errors = [];
+  refused.on('pageerror', (e) => refused.errors.push(e.message));
+  await refused.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  await refused.goto(`${url}?test`);
+  await refused.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+  await waitForPrompt(refused, 'beamshot', VOLTAGE);
+  check(await refused.$eval('#storage-note', (e) => !e.hidden), 'the note about refused storage is shown');
+  await refused.focus('#beamshot-terminal textarea');
+  await refused.keyboard.type('1000 5 3\r', { delay: 5 });
+  await refused.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
+  const dialogs = [];
+  refused.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); });
+  refused.reload().catch(() => {});
+  await sleep(1500);
+  equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving with shots not downloaded');
+  equal(await refused.evaluate(() => window.lab.beamshot.log.shots.length), 1, 'shots after staying');
+  await refused.click('#beamshot-csv');
+  await downloaded(refused, 'shots.csv');
+  await refused.reload();
+  await refused.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+  equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving after the download');
+  return refused;
 }
 
 // Runs a native program on the input, in an empty folder; returns its output, error and files.
@@ -373,7 +523,7 @@ function runNative(program, input) {
 }
 
 // What a terminal in canonical mode hands the program for these keys: Enter ends a line with "\n",
-// Backspace removes the last character, Ctrl-D hands over the line without a line end.
+// Backspace removes the last character, Ctrl-D hands over the line without a line end; a Tab is not taken.
 function delivered(keys) {
   let line = [];
   let out = '';
@@ -381,7 +531,7 @@ function delivered(keys) {
     if (ch === '\r' || ch === '\n') { out += line.join('') + '\n'; line = []; }
     else if (ch === '\x7f' || ch === '\b') line.pop();
     else if (ch === '\x04') { out += line.join(''); line = []; }
-    else line.push(ch);
+    else if (ch !== '\t') line.push(ch);
   }
   return Buffer.from(out + line.join(''), 'utf8');
 }
@@ -413,8 +563,9 @@ async function compareWithNative(browser, url, program, name, keys) {
   sameOutput(out, native.out, `${name}: standard output`);
   equal(err, native.err, `${name}: standard error`);
   if (program === 'springbox') {
+    // The files this run wrote (files kept from earlier pages of this browser are left out).
     const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
-      .map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
+      .filter((f) => !f.restored).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
     equal(Object.keys(files).sort().join(' '), Object.keys(native.files).sort().join(' '), `${name}: results files`);
     for (const file of Object.keys(files)) sameOutput(files[file], native.files[file], `${name}: ${file}`);
   }
@@ -483,32 +634,39 @@ const CASES = {
   bad_input: badInput,
   number_words: numberWords,
   offline,
-  static_host: staticHost,
+  line_editing: lineEditing,
+  long_file: longFile,
+  pasted_shots: pastedShots,
+  kept,
 };
 
 async function main() {
   const test = CASES[options.case];
-  if (!test || !options.site) {
-    console.error(`usage: node browser_test.mjs --site DIR --case ${Object.keys(CASES).join('|')} [--beamshot NATIVE --springbox NATIVE] [--shots DIR]`);
+  const engine = options.engine || 'chromium';
+  const mode = options.mode || 'server';
+  if (!test || !options.build || !ENGINES.includes(engine) || !MODES.includes(mode)) {
+    console.error(`usage: node browser_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}] `
+      + `[--mode ${MODES.join('|')}] [--beamshot NATIVE --springbox NATIVE] [--shots DIR]`);
     process.exit(2);
   }
-  if (options.shots) mkdirSync(options.shots, { recursive: true });
-  const server = await serve(options.site, ...(options.case === 'static_host' ? ['--plain'] : []));
-  // The offline case gets a browser that resolves no host name other than the local address.
-  const browser = await launch(options.case === 'offline'
-    ? ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=127.0.0.1']
-    : []);
+  if (options.shots) {
+    options.shots = join(options.shots, engine, mode);
+    mkdirSync(options.shots, { recursive: true });
+  }
+  const opened = await servePage(mode, options.build);
+  // The static host's name resolves to 127.0.0.1; the offline case gets a browser that reaches nothing else.
+  const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: options.case === 'offline' });
   let failed = false;
   try {
-    const page = await test(browser, server.url);
+    const page = await test(browser, opened.url);
     if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case}: passed`);
+    console.log(`${options.case} (${engine}, ${mode}): passed`);
   } catch (e) {
     failed = true;
-    console.error(`${options.case}: FAILED\n${e.stack || e}`);
+    console.error(`${options.case} (${engine}, ${mode}): FAILED\n${e.stack || e}`);
   } finally {
     await browser.close();
-    server.stop();
+    opened.stop();
   }
   process.exit(failed ? 1 : 0);
 }

@@ -1,7 +1,7 @@
-// What the browser tests and the benchmark share: the project's server on a free port, headless Chromium
-// driven by puppeteer-core, and helpers that read the page's terminals.
+// What the browser tests and the benchmark share: the page opened in one of its three ways, headless
+// Chromium or Firefox driven by puppeteer-core, and helpers that read the page's terminals.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -26,35 +26,116 @@ export function serve(site, ...extra) {
   });
 }
 
-export async function launch(extraArgs = []) {
-  const profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs],
-  });
+// The ways of opening the page: the site on the project's server ('server'); the single file copied alone
+// into an empty folder and opened from disk ('file'); the single file on a plain static server (no headers
+// of its own) reached under a name other than localhost, which makes an insecure origin as on a classroom
+// network ('static'). The browser maps that name to 127.0.0.1 (launch's hosts).
+export const MODES = ['server', 'file', 'static'];
+export const STATIC_HOST = 'lab.example';
+
+// Makes the page reachable in the given mode, from the build folder's site/ and bench-experiments.html;
+// resolves to { url, stop }, url being the page's address without query or fragment.
+export async function servePage(mode, buildDir) {
+  if (mode === 'server') {
+    const server = await serve(join(buildDir, 'site'));
+    return { url: server.url, stop: server.stop };
+  }
+  const folder = mkdtempSync(join(tmpdir(), 'web-test-page-'));
+  copyFileSync(join(buildDir, 'bench-experiments.html'), join(folder, 'bench-experiments.html'));
+  const clean = () => rmSync(folder, { recursive: true, force: true });
+  if (mode === 'file') return { url: `file://${folder}/bench-experiments.html`, stop: clean };
+  const server = await serve(folder, '--plain');
+  return { url: `http://${STATIC_HOST}:${server.port}/bench-experiments.html`, stop: () => { server.stop(); clean(); } };
+}
+
+// The browser engines the tests run in, each driven by puppeteer-core: Chromium over the DevTools protocol,
+// Firefox ESR over WebDriver BiDi.
+export const ENGINES = ['chromium', 'firefox'];
+
+// Starts a headless browser of the engine given. Options, the same in every engine:
+//   hosts    names that resolve to 127.0.0.1 (an origin other than localhost, as on a LAN or a course host)
+//   offline  nothing but 127.0.0.1 can be reached: other names do not resolve and other addresses fail
+export async function launch(engine = 'chromium', { hosts = [], offline = false } = {}) {
+  let browser;
+  let profile = null;
+  // The page's downloads are read from window.lab.downloads; the browser saves them into a folder of its own,
+  // removed at close, and never asks.
+  const downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
+  if (engine === 'firefox') {
+    // puppeteer makes a fresh profile with these preferences and removes it at close.
+    const prefs = {
+      'browser.download.dir': downloads,
+      'browser.download.folderList': 2,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      // No downloads panel, which would take the focus from the page.
+      'browser.download.alwaysOpenPanel': false,
+      'network.dns.disablePrefetch': true,
+      'network.prefetch-next': false,
+    };
+    // Firefox resolves these names to the loopback address itself.
+    if (hosts.length) prefs['network.dns.localDomains'] = hosts.join(',');
+    if (offline) {
+      // Everything but 127.0.0.1, localhost and the mapped names goes through a proxy at a closed port, and fails.
+      Object.assign(prefs, {
+        'network.proxy.type': 1,
+        'network.proxy.http': '127.0.0.1', 'network.proxy.http_port': 9,
+        'network.proxy.ssl': '127.0.0.1', 'network.proxy.ssl_port': 9,
+        'network.proxy.socks_remote_dns': true,
+        'network.proxy.no_proxies_on': ['127.0.0.1', 'localhost', ...hosts].join(','),
+      });
+    }
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: prefs,
+    });
+  } else if (engine === 'chromium') {
+    profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
+    const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+    const rules = hosts.map((h) => `MAP ${h} 127.0.0.1`);
+    if (offline) {
+      rules.push('MAP * ~NOTFOUND, EXCLUDE 127.0.0.1');
+      args.push('--proxy-server=http://127.0.0.1:9', `--proxy-bypass-list=${['127.0.0.1', ...hosts].join(';')}`);
+    }
+    if (rules.length) args.push(`--host-resolver-rules=${rules.join(', ')}`);
+    browser = await puppeteer.launch({
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args,
+      downloadBehavior: { policy: 'allow', downloadPath: downloads },
+    });
+  } else {
+    throw new Error(`unknown browser engine ${engine} (${ENGINES.join(' or ')})`);
+  }
+  browser.engine = engine;
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    rmSync(profile, { recursive: true, force: true });
+    for (const dir of [profile, downloads]) if (dir) rmSync(dir, { recursive: true, force: true });
   };
   return browser;
 }
 
-// A new page on the site with downloads going into a fresh folder; errors in the page fail the test.
+// A new page in test mode (?test) showing the given tab; errors in the page fail the test.
 export async function openPage(browser, url, hash = '') {
   const page = await browser.newPage();
   await page.setViewport({ width: 1500, height: 1100 });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: page.downloads });
-  await page.goto(url + hash);
+  await page.goto(`${url}?test${hash}`);
   await page.waitForFunction((name) => window.lab && window.lab[name].terminal.running,
     {}, hash === '#springbox' ? 'springbox' : 'beamshot');
   return page;
+}
+
+// Waits until the page has downloaded a file of this name; returns the last such download's text.
+export async function downloaded(page, name) {
+  const found = await page.waitForFunction((file) => window.lab.downloads.filter((d) => d.name === file).pop(),
+    { timeout: 10000 }, name);
+  return (await found.jsonValue()).text;
 }
 
 // The terminal's text, line by line (lines the terminal wrapped joined again), without trailing blanks.

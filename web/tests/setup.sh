@@ -3,7 +3,8 @@
 # into the folder given.
 set -euo pipefail
 web="$(cd "$(dirname "$0")/.." && pwd)"
-if [ ! -f "$web/node_modules/puppeteer-core/package.json" ] || [ ! -f "$web/node_modules/@xterm/xterm/package.json" ]; then
+if [ ! -f "$web/node_modules/puppeteer-core/package.json" ] || [ ! -f "$web/node_modules/@xterm/xterm/package.json" ] \
+  || [ ! -f "$web/node_modules/axe-core/package.json" ]; then
   (cd "$web" && npm ci --no-audit --no-fund)
 fi
 "$web/build.sh" "$1" >/dev/null

@@ -1,0 +1,85 @@
+// Writes the web edition as one self-contained HTML file: the page, its styles and scripts, both programs'
+// Emscripten glue and WebAssembly (base64) and the third-party notices, all inline. It fetches nothing, so it
+// runs copied alone anywhere: opened from disk, from a USB stick or from any web host.
+//
+//   node bundle.mjs PROGRAM_DIR NOTICES OUTPUT.html
+//
+// PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm. The page's scripts run under a
+// Content-Security-Policy (a meta tag) that lists their SHA-256 hashes: nothing else runs, nothing is
+// fetched, workers come only from the page's own Blob URLs and WebAssembly may be compiled.
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const src = join(here, 'src');
+const xterm = join(here, 'node_modules', '@xterm', 'xterm');
+const [programDir, noticesFile, output] = process.argv.slice(2);
+if (!output) {
+  console.error('usage: node bundle.mjs PROGRAM_DIR NOTICES OUTPUT.html');
+  process.exit(2);
+}
+const read = (file) => readFileSync(file, 'utf8');
+
+// Text inside a <script> or <style> element ends at the first "</script" (or "</style") and changes its
+// parsing after "<!--": such text cannot be inlined as it is.
+function inlinable(text, what) {
+  if (/<\/(script|style)|<!--/i.test(text)) throw new Error(`${what} holds text that would end its element early`);
+  return text;
+}
+
+// The page's ES modules as one classic script: each module in its own function scope, its exports handed to
+// the modules after it. The imports are named the same as the exports.
+function moduleScript(files) {
+  const parts = [];
+  for (const file of files) {
+    let text = read(join(src, file));
+    const exported = [...text.matchAll(/^export (?:class|function|const|let) ([A-Za-z_$][\w$]*)/gm)].map((m) => m[1]);
+    text = text.replace(/^import [^;]+;\n/gm, '').replace(/^export /gm, '');
+    parts.push(exported.length
+      ? `const { ${exported.join(', ')} } = (() => {\n${text}\nreturn { ${exported.join(', ')} };\n})();`
+      : `(() => {\n${text}\n})();`);
+  }
+  return `'use strict';\n${read(join(src, 'messages.js'))}\n{\n${parts.join('\n')}\n}\n`;
+}
+
+const scripts = [
+  read(join(xterm, 'lib', 'xterm.js')),
+  moduleScript(['terminal.js', 'detector.js', 'plot.js', 'store.js', 'app.js']),
+].map((text, i) => inlinable(text, `script ${i}`));
+const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+const policy = [
+  "default-src 'none'",
+  `script-src ${scripts.map(hash).join(' ')} 'wasm-unsafe-eval'`,
+  'worker-src blob:',
+  "style-src 'unsafe-inline'",
+  'img-src data:',
+  "connect-src 'none'",
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+const styles = [read(join(xterm, 'css', 'xterm.css')), read(join(src, 'style.css'))].map((t) => inlinable(t, 'styles'));
+const head = [
+  `<meta http-equiv="Content-Security-Policy" content="${policy}">`,
+  `<style>\n${styles.join('\n')}</style>`,
+].join('\n');
+
+// Data blocks: never run as scripts, read by the page as text.
+const block = (id, type, text) => `<script id="${id}" type="${type}">\n${inlinable(text, id)}\n</script>`;
+const data = [
+  block('worker-messages', 'text/plain', read(join(src, 'messages.js'))),
+  block('worker-main', 'text/plain', read(join(src, 'worker.js'))),
+];
+for (const program of ['beamshot', 'springbox']) {
+  data.push(block(`${program}-glue`, 'text/plain', read(join(programDir, `${program}.js`))));
+  data.push(block(`${program}-wasm`, 'application/octet-stream',
+    readFileSync(join(programDir, `${program}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));
+}
+data.push(block('third-party-notices', 'text/plain', read(noticesFile)));
+const body = [...data, ...scripts.map((text) => `<script>${text}</script>`)].join('\n');
+
+const page = read(join(src, 'index.html'));
+if (!page.includes('<!-- head -->') || !page.includes('<!-- body -->')) throw new Error('index.html lacks its markers');
+writeFileSync(output, page.replace('<!-- head -->', () => head).replace('<!-- body -->', () => body));

@@ -1,0 +1,49 @@
+// Two of the C library's system interfaces, replaced for the browser (linked with --js-library).
+
+mergeInto(LibraryManager.library, {
+  // Reading standard input: when no line is waiting, the program sleeps (Asyncify) until the page sends one;
+  // every other read is Emscripten's own. pre.js keeps the lines (labInputWaits, labAwaitInput).
+  fd_read__deps: ['$SYSCALLS', '$Asyncify'],
+  fd_read__sig: 'iiiii',
+  fd_read: function (fd, iov, iovcnt, pnum) {
+    var read = function () {
+      try {
+        var stream = SYSCALLS.getStreamFromFD(fd);
+        HEAP32[pnum >> 2] = SYSCALLS.doReadv(stream, iov, iovcnt);
+        return 0;
+      } catch (e) {
+        if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+        return e.errno;
+      }
+    };
+    var stream = FS.getStream(fd);
+    if (!stream || !Module.labInputWaits || !Module.labInputWaits(stream)) return read();
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.labAwaitInput(function () { wakeUp(read()); });
+    });
+  },
+
+  // The wall clock. The browser's Date.now() ticks in whole milliseconds, and the programs seed their noise
+  // from the clock's microseconds: two shots within one millisecond would draw the same aiming error. Here the
+  // clock reads the page's high-resolution time and never gives the same microsecond twice.
+  $labClock: { last: 0 },
+  clock_gettime__deps: ['emscripten_get_now', 'emscripten_get_now_is_monotonic', '$setErrNo', '$labClock'],
+  clock_gettime__sig: 'iii',
+  clock_gettime: function (clk_id, tp) {
+    var micros;
+    if (clk_id === {{{ cDefine('CLOCK_REALTIME') }}}) {
+      var raw = Math.floor((performance.timeOrigin + performance.now()) * 1000);
+      micros = Math.max(raw, labClock.last + 1);
+      labClock.last = micros;
+      if (Module.labClockRead) Module.labClockRead(Date.now() * 1000, micros);
+    } else if ((clk_id === {{{ cDefine('CLOCK_MONOTONIC') }}} || clk_id === {{{ cDefine('CLOCK_MONOTONIC_RAW') }}}) && _emscripten_get_now_is_monotonic) {
+      micros = Math.floor(_emscripten_get_now() * 1000);
+    } else {
+      setErrNo({{{ cDefine('EINVAL') }}});
+      return -1;
+    }
+    {{{ makeSetValue('tp', C_STRUCTS.timespec.tv_sec, 'Math.floor(micros / 1000000)', 'i32') }}};
+    {{{ makeSetValue('tp', C_STRUCTS.timespec.tv_nsec, '(micros % 1000000) * 1000', 'i32') }}};
+    return 0;
+  },
+});
