@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string TAKEN = "\n\n" + STARS + "\n";  // below a line that was taken
-const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
-
 std::string summary(const std::string& sentence) {
     return "\n\n" + sentence + "\n\n" + "\n" + STARS + "\n\n";
 }
@@ -42,14 +39,6 @@ RunOnTerminal cut_run(const std::string& out, std::size_t from = 0) {
         return {};
     }
     return {out.substr(from, start - from), split_live_rows(out.substr(start))};
-}
-
-std::vector<std::string> row_times(const std::vector<Row>& rows) {
-    std::vector<std::string> result;
-    for (const Row& row : rows) {
-        result.push_back(row.time);
-    }
-    return result;
 }
 
 TEST(Program, TypicalRequest) {

@@ -25,14 +25,6 @@ RunOutput run(const std::vector<SequenceAction>& sequence) {
     return run_unpaced(sequence, sim);
 }
 
-std::vector<std::string> row_times(const std::vector<Row>& rows) {
-    std::vector<std::string> result;
-    for (const Row& row : rows) {
-        result.push_back(row.time);
-    }
-    return result;
-}
-
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -167,11 +159,12 @@ protected:
 TEST(Run, NoLiveRowBeforeItsTimeHasPassed) {
     Simulation sim = initialize();
     TimedBuffer terminal;
-    std::streambuf* saved = std::cout.rdbuf(&terminal);
     const auto start = std::chrono::steady_clock::now();
-    std::ofstream file;  // not opened: the rows go nowhere, only the live rows are looked at
-    simulate_sequence({accelerate(400, 0.5)}, sim, 1e-4, file);
-    std::cout.rdbuf(saved);
+    {
+        const test_common::Redirect redirect(std::cout, &terminal);
+        std::ofstream file;  // not opened: the rows go nowhere, only the live rows are looked at
+        simulate_sequence({accelerate(400, 0.5)}, sim, 1e-4, file);
+    }
 
     // Each live row is flushed as it is written; the row for time t may not appear before t ms. The row at
     // the end of the sequence is written without waiting, so only the rows before it are bound.
