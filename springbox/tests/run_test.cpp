@@ -144,6 +144,25 @@ TEST(Run, ACollisionEndsTheRunInItsMillisecond) {
     EXPECT_EQ(row_times(live.rows), times(0, collision_ms / 50 * 50, 50));
 }
 
+// A step that rounds to no sub-step per millisecond would let time pass with the rig frozen; 2 ms is the
+// longest that still gives one.
+TEST(Run, AStepThatGivesNoSubStepStopsAtTheAssertion) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const double dt : {0.0021, 0.0, -1e-4}) {
+        SCOPED_TRACE(dt);
+        Simulation sim = initialize();
+        std::ofstream file;
+        EXPECT_DEATH(simulate_sequence({accelerate(10, 0.5)}, sim, dt, file, false), "simulation.*count >= 1");
+    }
+    Simulation sim = initialize();
+    std::ofstream file;
+    {
+        const CoutCapture terminal;
+        EXPECT_EQ(simulate_sequence({accelerate(10, 0.5)}, sim, 0.002, file, false), STATUS_OK);
+    }
+    EXPECT_GT(sim.box.velocity, 0.0);
+}
+
 // Records the moment of every flush of the stream, with how much had been written by then.
 class TimedBuffer : public std::stringbuf {
 public:

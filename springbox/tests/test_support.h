@@ -100,15 +100,27 @@ inline std::vector<std::string> row_times(const std::vector<Row>& rows) {
     return result;
 }
 
+// A number as a printf format prints it.
+inline std::string printed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 // Times printed for the rows from `from` to `to` ms (inclusive) in steps of `step` ms.
 inline std::vector<std::string> times(int from, int to, int step) {
     std::vector<std::string> result;
     for (int t = from; t <= to; t += step) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", t / 1000.0);
-        result.push_back(text);
+        result.push_back(printed("%.2f", t / 1000.0));
     }
     return result;
+}
+
+// Where the text after the first column header line begins, or npos when there is none.
+inline std::size_t after_column_header(const std::string& text) {
+    const std::string marker = COLUMN_HEADER + "\n";
+    const std::size_t start = text.find(marker);
+    return start == std::string::npos ? std::string::npos : start + marker.size();
 }
 
 // A results file cut into its parts.
@@ -123,13 +135,11 @@ struct ResultsFile {
 // line that is not a row; that line and everything after it are the ending.
 inline ResultsFile split_results(const std::string& text) {
     ResultsFile file;
-    const std::string marker = COLUMN_HEADER + "\n";
-    const std::size_t header_end = text.find(marker);
-    if (header_end == std::string::npos) {
+    std::size_t position = after_column_header(text);
+    if (position == std::string::npos) {
         return file;
     }
-    file.header = text.substr(0, header_end + marker.size());
-    std::size_t position = header_end + marker.size();
+    file.header = text.substr(0, position);
     for (;;) {
         const std::size_t line_end = text.find('\n', position);
         Row row;
@@ -153,12 +163,10 @@ struct LiveRows {
 
 inline LiveRows split_live_rows(const std::string& text) {
     LiveRows live;
-    const std::string marker = COLUMN_HEADER + "\n";
-    const std::size_t start = text.find(marker);
-    if (start == std::string::npos) {
+    std::size_t position = after_column_header(text);
+    if (position == std::string::npos) {
         return live;
     }
-    std::size_t position = start + marker.size();
     for (bool first = true;; first = false) {
         if (!first) {
             if (text.compare(position, ERASE.size(), ERASE) != 0) {
