@@ -247,8 +247,9 @@ struct Run {
 
 // The rows due at the current time, before its millisecond is integrated: a file row once the sampling
 // interval has passed since the last one, then the live row at every 50 ms mark, each with a force
-// reading of its own. A paced live row waits until real time has caught up.
-void write_rows_due(Run& run, bool pace) {
+// reading of its own. A paced live row waits until real time has caught up. Forced inline: most
+// milliseconds have no row due, and the test alone then costs next to nothing.
+[[gnu::always_inline]] inline void write_rows_due(Run& run, bool pace) {
     Simulation& sim = run.sim;
     if (run.time - run.last_sample >= run.sampling_interval) {
         sample(run.time / 1000.0, sim.get_force(), sim.box_acceleration, run.sequence, run.file);
