@@ -94,9 +94,11 @@ void check_run(std::vector<SequenceAction> sequence) {
     file.std::ios::rdbuf(&file_text);
     Simulation sim = initialize();
     SimulationStatus status;
+    std::string terminal;
     {
-        const test_common::CoutCapture terminal;
+        const test_common::CoutCapture capture;
         status = simulate_sequence(sequence, sim, 1e-4, file, false);
+        terminal = capture.str();
     }
     check(status == STATUS_OK);
 
@@ -109,7 +111,7 @@ void check_run(std::vector<SequenceAction> sequence) {
     const std::string rest = text.substr(header.size());
     const std::string ending = std::string(acceleration) + "\n\nExperiment ended successfully.";
     check(starts_with(rest, "|     0.00 | ") && ends_with(rest, ending) && lines_of(rest).size() == 3);
-    check(starts_with(terminal.str(), "| Time (s) | Force (N) | Accel (m/s^2) |\n|     0.00 | "));
+    check(starts_with(terminal, test_support::COLUMN_HEADER + "\n|     0.00 | "));
 }
 
 }  // namespace
