@@ -13,6 +13,8 @@ public:
     double y;
     double z;
 
+    // The default is the unit vector along x, not zero: a vector made without values has a direction,
+    // so normalising it or dividing by its magnitude does not meet the division assertion.
     constexpr Vector3d() : x(1.0), y(0.0), z(0.0) {}
     constexpr Vector3d(double x, double y, double z) : x(x), y(y), z(z) {}
     Vector3d(const Vector3d& other) = default;

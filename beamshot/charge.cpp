@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <iostream>
 
+#include "number_text.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -75,12 +77,12 @@ inline Vec acc(const Vec& R) {
         return to_vec(from_vec(R) / r2);
     }
 #endif
-    Vec a = R * (-8987551792.3);
-    a = a * (-8.62193e-11);
-    a = a * 1.60217662e-19;
+    Vec a = R * (-COULOMB_CONSTANT);
+    a = a * FIXED_CHARGE;
+    a = a * ELEMENTARY_CHARGE;
     a = a / r2;
     a = a / std::sqrt(r2);
-    a = a / 9.10938356e-31;
+    a = a / ELECTRON_MASS;
     return a;
 }
 
@@ -152,17 +154,16 @@ void solve(Vector3d position, Vector3d velocity, int budget) {
     }
 }
 
+double start_speed(double voltage) {
+    return std::pow(((2.0 * voltage) * ELEMENTARY_CHARGE) / ELECTRON_MASS, 0.5);
+}
+
 void parse_and_solve(double x, double y, double voltage, int budget) {
-    double speed = std::pow(((2.0 * voltage) * 1.60217662e-19) / 9.10938356e-31, 0.5);
-    solve(Vector3d(x, y, -10.0), Vector3d(0, 0, speed), budget);
+    solve(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), budget);
 }
 
 void launch_beam(Vector3d beam, double voltage) {
     parse_and_solve(beam.x, beam.y, voltage, 2000000);
-}
-
-namespace {
-std::size_t number_end(const std::string& s, std::size_t start);
 }
 
 // Reads the word as the standard float extraction (no whitespace skipped) does in the "C" locale
@@ -182,34 +183,3 @@ void intended_beam(Vector3d beam, double voltage) {
     std::cout << "Electron beam fired with parameters (x, y, V) = (" << 100.0 * beam.x << "cm, "
               << 100.0 * beam.y << "cm, " << voltage << "V)" << std::endl;
 }
-
-namespace {
-
-// End of the number text that starts at `start`, as the stream extraction of a floating-point number
-// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point, then
-// an exponent mark 'e' or 'E' with an optional sign and digits. No digit grouping, hexadecimal, infinity
-// or not-a-number. The text up to the end may still be no number ("-", ".", "1e"); strtod tells.
-std::size_t number_end(const std::string& s, std::size_t start) {
-    auto digit_at = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
-    auto sign_at = [&s](std::size_t k) { return k < s.size() && (s[k] == '+' || s[k] == '-'); };
-    std::size_t i = start;
-    if (sign_at(i)) {
-        ++i;
-    }
-    bool point_seen = false;
-    for (; i < s.size() && (digit_at(i) || (s[i] == '.' && !point_seen)); ++i) {
-        point_seen = point_seen || s[i] == '.';
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (sign_at(i)) {
-            ++i;
-        }
-        while (digit_at(i)) {
-            ++i;
-        }
-    }
-    return i;
-}
-
-}  // namespace

@@ -8,6 +8,17 @@
 // Position of the hidden point charge (m).
 extern Vector3d r_p;
 
+// The constants of the field, SI units. The field of the charge on the electron, divided by the electron
+// mass, is R * -COULOMB_CONSTANT * FIXED_CHARGE * ELEMENTARY_CHARGE / |R|^3 / ELECTRON_MASS.
+constexpr double COULOMB_CONSTANT = 8987551792.3;     // N m^2/C^2
+constexpr double FIXED_CHARGE = -8.62193e-11;         // C, the hidden charge; negative, so it repels
+constexpr double ELEMENTARY_CHARGE = 1.60217662e-19;  // C
+constexpr double ELECTRON_MASS = 9.10938356e-31;      // kg
+
+// Speed (m/s) of an electron accelerated from rest through voltage (V), without relativity. A general
+// power with exponent 0.5, not a square root.
+double start_speed(double voltage);
+
 // Acceleration (m/s^2) of an electron at position R relative to the charge.
 Vector3d get_acc(Vector3d R);
 

@@ -27,30 +27,32 @@ static bool input_ended() {
     return std::cin.fail();
 }
 
+// Reads words until one, divided by unit, lies within [low, high], and stores that quotient in value;
+// complains with the given message after each word that does not. False once the input has ended.
+// A word that is no number reads as -10000.0, which lies outside every range.
+static bool read_in_range(double& value, double unit, double low, double high, const char* complaint) {
+    for (;;) {
+        value = read_double() / unit;
+        if (input_ended()) return false;
+        if (value >= low && value <= high) return true;
+        std::cout << complaint;
+    }
+}
+
 int run_shots() {
     for (;;) {
+        // Voltages are read as they are (a division by 1.0 is exact); positions in cm become m.
         std::cout << "Beam accelerating voltage in V: ";
-        for (;;) {
-            Vinit = read_double();
-            if (input_ended()) return 0;
-            if (Vinit >= 1 && Vinit <= 10000) break;
-            std::cout << "Invalid entry.  Voltage must be between 1 and 10000: ";
+        if (!read_in_range(Vinit, 1.0, 1, 10000, "Invalid entry.  Voltage must be between 1 and 10000: ")) {
+            return 0;
         }
-
         std::cout << "x-coordinate of the electron beam in cm: ";
-        for (;;) {
-            xinit = read_double() / 100.0;
-            if (input_ended()) return 0;
-            if (xinit >= -0.2 && xinit <= 0.2) break;
-            std::cout << "Invalid entry.  x-coordinate must be between -20 and 20: ";
+        if (!read_in_range(xinit, 100.0, -0.2, 0.2, "Invalid entry.  x-coordinate must be between -20 and 20: ")) {
+            return 0;
         }
-
         std::cout << "y-coordinate of the electron beam in cm: ";
-        for (;;) {
-            yinit = read_double() / 100.0;
-            if (input_ended()) return 0;
-            if (yinit >= -0.2 && yinit <= 0.2) break;
-            std::cout << "Invalid entry.  y-coordinate must be between -20 and 20: ";
+        if (!read_in_range(yinit, 100.0, -0.2, 0.2, "Invalid entry.  y-coordinate must be between -20 and 20: ")) {
+            return 0;
         }
 
         beam = Vector3d(xinit, yinit, 0);

@@ -16,22 +16,13 @@
 
 #include "3D_vector.h"
 #include "charge.h"
+#include "stream_capture.h"
 
 namespace {
 
 const double VOLTAGE = 3000.0;
 const double OFFSET = 3e-5;  // m, from the line through the charge
 const int BUDGET = 2000000;
-
-// Discards everything written to it.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
-
-double start_speed(double voltage) {
-    return std::pow(((2.0 * voltage) * 1.60217662e-19) / 9.10938356e-31, 0.5);
-}
 
 // ---- reference: the straightforward inline build ----
 
@@ -50,12 +41,12 @@ struct Plain {
 
 Plain plain_acc(Plain R) {
     double r2 = R.square();
-    Plain a = R * (-8987551792.3);
-    a = a * (-8.62193e-11);
-    a = a * 1.60217662e-19;
+    Plain a = R * (-COULOMB_CONSTANT);
+    a = a * FIXED_CHARGE;
+    a = a * ELEMENTARY_CHARGE;
     a = a / r2;
     a = a / std::sqrt(r2);
-    a = a / 9.10938356e-31;
+    a = a / ELECTRON_MASS;
     return a;
 }
 
@@ -108,12 +99,11 @@ void BM_SlowShot(benchmark::State& state) {
     const double y = r_p.y;
     const PathEnd end = trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(VOLTAGE)), BUDGET);
 
-    NullBuffer discard;
-    std::streambuf* old = std::cout.rdbuf(&discard);
+    test_common::NullBuffer discard;
+    const test_common::Redirect redirect(std::cout, &discard);
     for (auto _ : state) {
         parse_and_solve(x, y, VOLTAGE, BUDGET);
     }
-    std::cout.rdbuf(old);
     report_steps(state, end.steps);
 }
 BENCHMARK(BM_SlowShot)->Unit(benchmark::kMillisecond);

@@ -11,14 +11,9 @@
 
 #include "main.h"
 #include "simulation.h"
+#include "stream_capture.h"
 
 namespace {
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 SequenceAction accelerate(std::int32_t milliseconds, double acceleration) {
     SequenceAction step;
@@ -39,8 +34,8 @@ void BM_SimulatedMinute(benchmark::State& state) {
     const std::vector<SequenceAction> sequence{marker(REPEAT, 15), accelerate(1000, 0.5), accelerate(2000, -0.5),
                                                accelerate(1000, 0.5), marker(END_REPEAT)};
 
-    NullBuffer null;
-    std::streambuf* saved = std::cout.rdbuf(&null);
+    test_common::NullBuffer null;
+    const test_common::Redirect redirect(std::cout, &null);
     std::ofstream file("/dev/null");
     SimulationStatus status = STATUS_OK;
     for (auto _ : state) {
@@ -48,7 +43,6 @@ void BM_SimulatedMinute(benchmark::State& state) {
         status = simulate_sequence(sequence, sim, 1e-4, file, false);
         benchmark::DoNotOptimize(status);
     }
-    std::cout.rdbuf(saved);
     if (status != STATUS_OK) {
         state.SkipWithError("the minute ended early with a collision");
     }

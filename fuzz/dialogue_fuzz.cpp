@@ -9,30 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_texts.h"
 #include "input.h"
 #include "sequence_check.h"
+#include "stream_capture.h"
 
 using fuzz::check;
 
 namespace {
 
-const std::string HELP =
-    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
-    "(Max acceleration: 30 m/s^2)\n"
-    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
-    "Enter \"endrepeat\" to end repeating actions.\n"
-    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
-    "(Default: 0.01 s)\n"
-    "Enter \"begin\" to start the experiment.\n"
-    "Enter \"quit\" to exit the program.\n"
-    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
-const std::string STARS = "********************************";
-const std::string NAME_PROMPT =
-    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
-    "special characters are not allowed.\n";
+using test_support::HELP;
+using test_support::NAME_PROMPT;
+using test_support::STARS;
 
 std::string framed(InputLineStatus status) {
-    return "\n******* " + INPUT_LINE_STATUS_MESSAGES[status] + " *******\n\n";
+    return test_support::framed(INPUT_LINE_STATUS_MESSAGES[status]);
 }
 
 // The lines a person typed: cut at each newline; a last piece without one is a line too.
@@ -112,15 +103,14 @@ void check_framed_lines(const std::string& output) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    std::istringstream input(text);
-    std::ostringstream output;
-    std::streambuf* const saved_cin = std::cin.rdbuf(input.rdbuf());
-    std::streambuf* const saved_cout = std::cout.rdbuf(output.rdbuf());
-    std::cin.clear();
-    const InputData result = get_input();
-    std::cin.rdbuf(saved_cin);
-    std::cout.rdbuf(saved_cout);
-    std::cin.clear();
+    std::string output;
+    InputData result;
+    {
+        const test_common::CinFeed input(text);
+        const test_common::CoutCapture capture;
+        result = get_input();
+        output = capture.str();
+    }
 
     check(result.quit != (result.filename.size() >= 4 &&
                           result.filename.compare(result.filename.size() - 4, 4, ".txt") == 0));
@@ -130,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        [](const SequenceAction& a) { return a.type == REPEAT; }) !=
                              std::count_if(result.sequence.begin(), result.sequence.end(),
                                            [](const SequenceAction& a) { return a.type == END_REPEAT; }));
-    check_framed_lines(output.str());
+    check_framed_lines(output);
 
     const Expected expected = expected_dialogue(lines_of(text));
     check(result.quit == expected.data.quit && result.filename == expected.data.filename);
@@ -138,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < result.sequence.size(); ++i) {
         check(fuzz::same_step(result.sequence[i], expected.data.sequence[i]));
     }
-    check(output.str() == expected.output);
+    check(output == expected.output);
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "charge.h"
 #include "main.h"
+#include "stream_capture.h"
 
 namespace {
 
@@ -100,11 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     check_word(text);
 
-    std::istringstream input(text);
-    std::ostringstream output;
-    std::streambuf* const saved_cin = std::cin.rdbuf(input.rdbuf());
-    std::streambuf* const saved_cout = std::cout.rdbuf(output.rdbuf());
-    std::cin.clear();
+    const test_common::CinFeed input(text);
+    const test_common::CoutCapture output;
     for (const std::string& word : words_of(text)) {
         check_word(word);
         const double value = read_double();
@@ -115,9 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No word is left: the read fails and gives the value that every range rejects.
     const double last = read_double();
     check(std::cin.fail() && same_value(last, -10000.0));
-    std::cin.rdbuf(saved_cin);
-    std::cout.rdbuf(saved_cout);
-    std::cin.clear();
     check(output.str().empty());
     return 0;
 }

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_texts.h"
 #include "input.h"
 #include "main.h"
 #include "output.h"
 #include "sequence_check.h"
 #include "simulation.h"
+#include "stream_capture.h"
 
 using fuzz::check;
 
@@ -90,23 +92,26 @@ void check_run(std::vector<SequenceAction> sequence) {
     std::stringbuf file_text;
     std::ofstream file;
     file.std::ios::rdbuf(&file_text);
-    std::stringbuf terminal;
-    std::streambuf* const saved_cout = std::cout.rdbuf(&terminal);
     Simulation sim = initialize();
-    const SimulationStatus status = simulate_sequence(sequence, sim, 1e-4, file, false);
-    std::cout.rdbuf(saved_cout);
+    SimulationStatus status;
+    std::string terminal;
+    {
+        const test_common::CoutCapture capture;
+        status = simulate_sequence(sequence, sim, 1e-4, file, false);
+        terminal = capture.str();
+    }
     check(status == STATUS_OK);
 
     char acceleration[64];
     std::snprintf(acceleration, sizeof acceleration, "%+13.2f |", last_acceleration);
-    const std::string header = "Varno 2020 - Experiment 2\n\n" + fuzz::listing(sequence, false) +
-                               "| Time (s) | Force (N) | Accel (m/s^2) |\n";
+    const std::string header =
+        test_support::BANNER + "\n\n" + fuzz::listing(sequence, false) + test_support::COLUMN_HEADER + "\n";
     const std::string text = file_text.str();
     check(starts_with(text, header));
     const std::string rest = text.substr(header.size());
     const std::string ending = std::string(acceleration) + "\n\nExperiment ended successfully.";
     check(starts_with(rest, "|     0.00 | ") && ends_with(rest, ending) && lines_of(rest).size() == 3);
-    check(starts_with(terminal.str(), "| Time (s) | Force (N) | Accel (m/s^2) |\n|     0.00 | "));
+    check(starts_with(terminal, test_support::COLUMN_HEADER + "\n|     0.00 | "));
 }
 
 }  // namespace

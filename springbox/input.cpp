@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "number_text.h"
 #include "output.h"
 
 double error(double sigma, std::mt19937& engine) {
@@ -58,33 +59,6 @@ std::vector<std::string> split_at_spaces(const std::string& line) {
         tokens.push_back(token);
     }
     return tokens;
-}
-
-// End of the number text that starts at `start`, as the stream extraction of a floating-point number
-// collects it in the "C" locale: an optional sign, decimal digits with at most one decimal point, then
-// an exponent mark 'e' or 'E' with an optional sign and digits. No digit grouping, hexadecimal, infinity
-// or not-a-number. The text up to the end may still be no number ("-", ".", "1e"); strtod tells.
-std::size_t number_end(const std::string& s, std::size_t start) {
-    auto digit_at = [&s](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
-    auto sign_at = [&s](std::size_t k) { return k < s.size() && (s[k] == '+' || s[k] == '-'); };
-    std::size_t i = start;
-    if (sign_at(i)) {
-        ++i;
-    }
-    bool point_seen = false;
-    for (; i < s.size() && (digit_at(i) || (s[i] == '.' && !point_seen)); ++i) {
-        point_seen = point_seen || s[i] == '.';
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (sign_at(i)) {
-            ++i;
-        }
-        while (digit_at(i)) {
-            ++i;
-        }
-    }
-    return i;
 }
 
 // Reads a number as one formatted extraction of a double from a stream holding only this token does

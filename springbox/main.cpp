@@ -11,7 +11,9 @@ Simulation initialize() {
     const Spring spring1(32.06, 20, 0);
     const Spring spring2(16.37, 15, 0);
 
-    // Equilibrium heights of the nonlinear springs by fixed-point iteration.
+    // Equilibrium heights of the nonlinear springs by fixed-point iteration. The loads are the weights
+    // hanging on each spring, kept as the literal products: spring 1 carries masses 2 and 3,
+    // (0.236 + 0.413) * 9.81 = 6.36669 N; spring 2 carries mass 3, 0.413 * 9.81 = 4.05153 N.
     double y2 = 1.8;
     for (int i = 0; i < 20; ++i) {
         y2 = 1.8 - 6.36669 / spring1.get_k(1.8 - y2);
@@ -20,6 +22,8 @@ Simulation initialize() {
     for (int i = 0; i < 20; ++i) {
         y3 = y2 - 4.05153 / spring2.get_k(y2 - y3);
     }
+    // Noise of deviation 0.0 adds exactly 0.0: these two calls only advance the noise generator (the
+    // first set-up of the process seeds it), which shifts the force noise of every later reading.
     y2 = error(0.0) + y2;
     y3 = error(0.0) + y3;
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,74 +192,128 @@ Stretch next_stretch(const std::vector<SequenceAction>& sequence, std::size_t& i
     return block;
 }
 
-// Busy-waits until at least `milliseconds` of real time have passed since start.
-void wait_until(std::chrono::steady_clock::time_point start, std::int64_t milliseconds) {
-    while (std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() <
-           milliseconds) {
+// Asserts the structure of the whole sequence before anything is played.
+void check_sequence(const std::vector<SequenceAction>& sequence) {
+    for (std::size_t index = 0; index < sequence.size();) {
+        next_stretch(sequence, index);
     }
+}
+
+// How a run integrates one millisecond: `count` time steps of `length` seconds.
+struct SubSteps {
+    int count;
+    double length;
+};
+
+// dt only chooses the number of sub-steps per millisecond, the same for the whole run.
+SubSteps substeps_for(double dt) {
+    const double count = std::round(1.0 / (1000.0 * dt));
+    // A dt above 2 ms rounds to no sub-step at all, and the run's time would pass with the rig frozen.
+    assert(count >= 1 && count <= INT_MAX);
+    const int substeps = static_cast<int>(count);
+    return SubSteps{substeps, 0.001 / substeps};
+}
+
+// Real-time pacing of the terminal rows; off for benchmarks.
+struct Pacer {
+    std::chrono::steady_clock::time_point start;
+    bool on;
+
+    // Busy-waits until at least `milliseconds` of real time have passed since start.
+    void wait_until(std::int64_t milliseconds) const {
+        if (!on) {
+            return;
+        }
+        while (std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                   .count() < milliseconds) {
+        }
+    }
+};
+
+// One run in progress: what it plays on and writes to, and its clock in whole milliseconds (64-bit: a
+// legal sequence can outlast a 32-bit count).
+struct Run {
+    const std::vector<SequenceAction>& sequence;  // as entered, for the file header
+    Simulation& sim;
+    std::ofstream& file;
+    const Pacer pacer;
+    const SubSteps substeps;
+    std::int64_t time = 0;
+    // Minus the largest sampling interval that the command language admits (1000 s): the first sampling
+    // test of every run passes, whatever the interval, so every run has a row at time 0.
+    std::int64_t last_sample = -1000000;
+    std::int64_t sampling_interval = 10;
+};
+
+// The rows due at the current time, before its millisecond is integrated: a file row once the sampling
+// interval has passed since the last one, then the live row at every 50 ms mark, each with a force
+// reading of its own. A paced live row waits until real time has caught up. Forced inline: most
+// milliseconds have no row due, and the test alone then costs next to nothing.
+[[gnu::always_inline]] inline void write_rows_due(Run& run, bool pace) {
+    Simulation& sim = run.sim;
+    if (run.time - run.last_sample >= run.sampling_interval) {
+        sample(run.time / 1000.0, sim.get_force(), sim.box_acceleration, run.sequence, run.file);
+        run.last_sample = run.time;
+    }
+    if (run.time % 50 == 0) {
+        if (pace) {
+            run.pacer.wait_until(run.time);
+        }
+        output_to_terminal(run.time / 1000.0, sim.get_force(), sim.box_acceleration);
+    }
+}
+
+// Plays one step; an ACCELERATE step runs its milliseconds up to the first collision.
+SimulationStatus play_step(Run& run, const SequenceAction& action) {
+    assert(action.type != REPEAT && action.type != END_REPEAT);
+    if (action.type == SAMPLE) {
+        run.sampling_interval = action.sampling_time;
+        return STATUS_OK;
+    }
+    run.sim.update_acceleration(action.acceleration);
+    const std::int64_t step_start = run.time;
+    const std::int64_t step_duration = action.duration;
+    while (run.time - step_start < step_duration) {
+        write_rows_due(run, true);
+        const SimulationStatus status = integrate_millisecond(run.sim, run.substeps.count, run.substeps.length);
+        if (status != STATUS_OK) {
+            return status;
+        }
+        ++run.time;
+    }
+    return STATUS_OK;
+}
+
+// Walks the sequence stretch by stretch, each repeat block as often as it repeats, up to the first
+// collision.
+SimulationStatus play_sequence(Run& run) {
+    for (std::size_t index = 0; index < run.sequence.size();) {
+        const Stretch stretch = next_stretch(run.sequence, index);
+        for (std::int32_t n = 0; n < stretch.times; ++n) {
+            for (std::size_t i = stretch.first; i < stretch.last; ++i) {
+                const SimulationStatus status = play_step(run, run.sequence[i]);
+                if (status != STATUS_OK) {
+                    return status;
+                }
+            }
+        }
+    }
+    return STATUS_OK;
 }
 
 }  // namespace
 
 SimulationStatus simulate_sequence(const std::vector<SequenceAction>& sequence, Simulation& sim, double dt,
                                    std::ofstream& file, bool paced) {
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const Pacer pacer{std::chrono::steady_clock::now(), paced};
     reset_output();
-    // The sequence's structure is checked before anything is played.
-    for (std::size_t index = 0; index < sequence.size();) {
-        next_stretch(sequence, index);
+    check_sequence(sequence);
+    Run run{sequence, sim, file, pacer, substeps_for(dt)};
+    const SimulationStatus status = play_sequence(run);
+    if (status == STATUS_OK) {
+        // The end of the sequence gets the rows due at its time too; the live row does not wait.
+        write_rows_due(run, false);
     }
-
-    // dt only chooses the number of sub-steps per millisecond, the same for the whole run.
-    const int substeps = static_cast<int>(std::round(1.0 / (1000.0 * dt)));
-    const double substep = substeps > 0 ? 0.001 / substeps : 0.0;
-
-    // Milliseconds, 64-bit: a legal sequence can outlast a 32-bit count.
-    std::int64_t time = 0;
-    std::int64_t last_sample = -1000000;
-    std::int64_t sampling_interval = 10;
-
-    for (std::size_t index = 0; index < sequence.size();) {
-        const Stretch stretch = next_stretch(sequence, index);
-        for (std::int32_t n = 0; n < stretch.times; ++n) {
-            for (std::size_t i = stretch.first; i < stretch.last; ++i) {
-                const SequenceAction& action = sequence[i];
-                assert(action.type != REPEAT && action.type != END_REPEAT);
-                if (action.type == SAMPLE) {
-                    sampling_interval = action.sampling_time;
-                    continue;
-                }
-                sim.update_acceleration(action.acceleration);
-                const std::int64_t step_start = time;
-                const std::int64_t step_duration = action.duration;
-                while (time - step_start < step_duration) {
-                    if (time - last_sample >= sampling_interval) {
-                        sample(time / 1000.0, sim.get_force(), sim.box_acceleration, sequence, file);
-                        last_sample = time;
-                    }
-                    if (time % 50 == 0) {
-                        if (paced) {
-                            wait_until(start, time);
-                        }
-                        output_to_terminal(time / 1000.0, sim.get_force(), sim.box_acceleration);
-                    }
-                    const SimulationStatus status = integrate_millisecond(sim, substeps, substep);
-                    if (status != STATUS_OK) {
-                        file << std::endl << get_statustext(status) << std::flush;
-                        return status;
-                    }
-                    ++time;
-                }
-            }
-        }
-    }
-
-    if (time - last_sample >= sampling_interval) {
-        sample(time / 1000.0, sim.get_force(), sim.box_acceleration, sequence, file);
-    }
-    if (time % 50 == 0) {
-        output_to_terminal(time / 1000.0, sim.get_force(), sim.box_acceleration);
-    }
-    file << std::endl << get_statustext(STATUS_OK) << std::flush;
-    return STATUS_OK;
+    file << std::endl << get_statustext(status) << std::flush;
+    return status;
 }

@@ -32,7 +32,7 @@ class BadInput : public testing::TestWithParam<Case> {};
 
 TEST_P(BadInput, ShowsExactlyThis) {
     const Case& c = GetParam();
-    const Outcome run = run_beamshot(c.input);
+    const ProgramRun run = run_beamshot(c.input);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.expected);
     EXPECT_EQ(run.err, "");

@@ -29,14 +29,13 @@ std::string without_hit_positions(const std::string& out, std::vector<std::pair<
 }
 
 const std::string HIT = "Electron detected at (x, y) = (Xcm, Ycm)\n" + SEPARATOR;
-const std::string MISS = "Electron not detected...\n" + SEPARATOR;
 
 std::string echo(const std::string& inside) {
     return "Electron beam fired with parameters (x, y, V) = (" + inside + ")\n";
 }
 
 TEST(EndToEnd, InvalidEntriesReaskOnlyTheValueAtHand) {
-    Outcome run = run_beamshot(
+    ProgramRun run = run_beamshot(
         "0\n0.5\n10001\nabc\n5cm\n-10000\nnan\n1e3\n"
         "20.5\n-20.5\nnan\nabc\n0\n"
         "-21\n21\nnan\n0\n");
@@ -55,7 +54,7 @@ TEST(EndToEnd, InvalidEntriesReaskOnlyTheValueAtHand) {
 TEST(EndToEnd, ShotsOnOneLineAndTheNumberFormatAfterTheFirstHit) {
     // Range ends are taken; the 1 V electron is turned back long before the charge. The
     // last word has no newline after it.
-    Outcome run = run_beamshot("1 20 -20\n1000 0 0\n10000 0 0\n50 -10 15");
+    ProgramRun run = run_beamshot("1 20 -20\n1000 0 0\n10000 0 0\n50 -10 15");
     EXPECT_EQ(run.status, 0);
     std::vector<std::pair<double, double>> hits;
     const std::string prompts = VOLTAGE + X + Y;

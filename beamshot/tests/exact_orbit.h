@@ -28,12 +28,10 @@ inline Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x 
 inline real length(Vec a) { return std::sqrt(dot(a, a)); }
 
 // Strength of the repulsion: the field is a = K R / |R|^3 (m^3/s^2), from the same physical constants.
-const real K = 8987551792.3L * 8.62193e-11L * 1.60217662e-19L / 9.10938356e-31L;
+const real K = real(COULOMB_CONSTANT) * -real(FIXED_CHARGE) * real(ELEMENTARY_CHARGE) / real(ELECTRON_MASS);
 
 // The start speed of an electron accelerated through voltage, as the gun gives it.
-inline double start_speed(double voltage) {
-    return std::pow(((2.0 * voltage) * 1.60217662e-19) / 9.10938356e-31, 0.5);
-}
+using ::start_speed;
 
 // The orbit in its plane: distance from the charge rho(theta) = p / (e cos(theta) - 1), with theta measured
 // from the Laplace-Runge-Lenz direction e1 towards e2 = (L/|L|) x e1, the way the electron moves.

@@ -96,7 +96,7 @@ TEST(BeamGolden, WholePaths) {
     for (const ShotCase& c : cases) {
         SCOPED_TRACE(c.name);
         // The start speed as parse_and_solve computes it.
-        EXPECT_EQ(hex(std::pow(((2.0 * c.voltage) * 1.60217662e-19) / 9.10938356e-31, 0.5)), hex(c.speed));
+        EXPECT_EQ(hex(start_speed(c.voltage)), hex(c.speed));
 
         const PathEnd end = trace(Vector3d(c.x, c.y, -10.0), Vector3d(0, 0, c.speed), c.budget);
         EXPECT_EQ(end.outcome, c.outcome);

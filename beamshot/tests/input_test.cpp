@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "charge.h"
 #include "main.h"
+#include "stream_capture.h"
 
 namespace {
+
+using test_common::CinFeed;
 
 struct Word {
     std::string word;
@@ -53,26 +55,10 @@ TEST(IsFloat, WholeWordMustBeOneFloat) {
     }
 }
 
-// Feeds standard input from a string for the lifetime of the object.
-class FakeStdin {
-public:
-    explicit FakeStdin(const std::string& text) : in_(text), old_(std::cin.rdbuf(in_.rdbuf())) {
-        std::cin.clear();
-    }
-    ~FakeStdin() {
-        std::cin.rdbuf(old_);
-        std::cin.clear();
-    }
-
-private:
-    std::istringstream in_;
-    std::streambuf* old_;
-};
-
 TEST(ReadDouble, ReadsWordByWordAcrossBlanksAndLines) {
     std::string text;
     for (const Word& w : WORDS) text += w.word + (text.size() % 2 ? "\n\n" : " \t ");
-    FakeStdin in(text);
+    CinFeed in(text);
     for (const Word& w : WORDS) {
         EXPECT_EQ(read_double(), w.value) << w.word;
         EXPECT_FALSE(std::cin.fail());
@@ -83,7 +69,7 @@ TEST(ReadDouble, ReadsWordByWordAcrossBlanksAndLines) {
 }
 
 TEST(ReadDouble, LastWordWithoutNewlineIsUsed) {
-    FakeStdin in("  7.25");
+    CinFeed in("  7.25");
     EXPECT_EQ(read_double(), 7.25);
     EXPECT_FALSE(std::cin.fail());
     EXPECT_EQ(read_double(), -10000.0);
@@ -92,7 +78,7 @@ TEST(ReadDouble, LastWordWithoutNewlineIsUsed) {
 
 TEST(ReadDouble, ConvertsLikeAtof) {
     // atof parses in double precision: the float check does not round the value.
-    FakeStdin in("0.1 1e-3");
+    CinFeed in("0.1 1e-3");
     EXPECT_EQ(read_double(), 0.1);
     EXPECT_EQ(read_double(), 0.001);
 }

@@ -10,24 +10,31 @@
 #include "3D_vector.h"
 #include "beam_error.h"
 #include "charge.h"
+#include "stream_capture.h"
+#include "test_support.h"
 
 namespace {
 
-const std::string SEPARATOR = "------------------------------------------------\n";
-const std::string MISS = "Electron not detected...\n" + SEPARATOR;
+using test_support::MISS;
+using test_support::SEPARATOR;
 
-// Runs an action with std::cout redirected into a string. The number format starts out as
-// the stream's default each time, so every case stands on its own.
+// Resets std::cout's number format to the stream's default, now and when the object goes.
+struct DefaultNumberFormat {
+    DefaultNumberFormat() { reset(); }
+    ~DefaultNumberFormat() { reset(); }
+    static void reset() {
+        std::cout.unsetf(std::ios::floatfield);
+        std::cout.precision(6);
+    }
+};
+
+// Runs an action with std::cout captured into a string. The number format starts out as the stream's
+// default each time, so every case stands on its own.
 std::string captured(const std::function<void()>& action) {
-    std::cout.unsetf(std::ios::floatfield);
-    std::cout.precision(6);
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    const DefaultNumberFormat format;
+    const test_common::CoutCapture capture;
     action();
-    std::cout.rdbuf(old);
-    std::cout.unsetf(std::ios::floatfield);
-    std::cout.precision(6);
-    return out.str();
+    return capture.str();
 }
 
 std::string hit(const std::string& x, const std::string& y) {
@@ -41,18 +48,16 @@ TEST(Charge, ChargeSitsAtItsFixedPosition) {
 }
 
 TEST(Charge, FieldPushesTheElectronAwayWithInverseSquareStrength) {
-    // k*q*e/m for the charge at 1 m, in the order the factors are applied.
-    const double at_one_metre = ((((1.0 * -8987551792.3) * -8.62193e-11) * 1.60217662e-19) / 1.0) /
-                                1.0 / 9.10938356e-31;
+    // k*|q|*e/m = 8.9875517923e9 * 8.62193e-11 * 1.60217662e-19 / 9.10938356e-31 = 1.3629e11 m/s^2 at 1 m,
+    // by hand; the exact bits are pinned by the golden tests.
     Vector3d a = get_acc(Vector3d(1, 0, 0));
-    EXPECT_EQ(a.x, at_one_metre);
+    EXPECT_NEAR(a.x, 1.3629e11, 0.0001e11);
     EXPECT_EQ(a.y, 0.0);
     EXPECT_EQ(a.z, 0.0);
-    EXPECT_NEAR(at_one_metre, 1.3629e11, 0.0001e11);
 
     Vector3d b = get_acc(Vector3d(0, -2, 0));
     EXPECT_LT(b.y, 0.0);  // away from the charge
-    EXPECT_NEAR(b.y, -at_one_metre / 4, at_one_metre * 1e-15);
+    EXPECT_NEAR(b.y, -a.x / 4, a.x * 1e-15);
 }
 
 TEST(Charge, FieldAtTheChargeItselfStopsAtTheDivisionAssertion) {

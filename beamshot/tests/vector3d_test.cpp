@@ -4,9 +4,10 @@
 #include <functional>
 #include <iostream>
 #include <limits>
-#include <sstream>
+#include <string>
 
 #include "3D_vector.h"
+#include "stream_capture.h"
 
 namespace {
 
@@ -102,12 +103,14 @@ TEST(Vector3d, NanAndInfiniteDivisorsPassTheCheck) {
 }
 
 TEST(Vector3d, DispPrintsComponentsInCurrentFormat) {
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    Vector3d().disp();
-    Vector3d(0.5, -2, 1e7).disp();
-    std::cout.rdbuf(old);
-    EXPECT_EQ(out.str(), "1 0 0\n0.5 -2 1e+07\n");
+    std::string out;
+    {
+        const test_common::CoutCapture capture;
+        Vector3d().disp();
+        Vector3d(0.5, -2, 1e7).disp();
+        out = capture.str();
+    }
+    EXPECT_EQ(out, "1 0 0\n0.5 -2 1e+07\n");
 }
 
 struct DeathCase {

@@ -24,11 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string START = BANNER + "\n\n" + HELP;
-// What follows a command line: the empty line below it, then the outcome.
-const std::string TAKEN = "\n\n" + STARS + "\n";
-const std::string INVALID = "\n\n******* Invalid entry. Please try again. *******\n\n";
+// What follows a command line that failed: the empty line below it, then the framed message.
+const std::string INVALID = "\n" + framed("Invalid entry. Please try again.");
 const std::string QUIT = "\n";
-const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
 
 const std::string STEP_1_2 =
     "Current experiment sequence:\n  Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n\n";
@@ -111,11 +109,7 @@ TEST_P(BadRunInput, RunsAndShowsTheSummary) {
     EXPECT_EQ(s.out.substr(0, run_start), START + QUIT + NAME_PROMPT + BEGIN_FRAMED);
     const LiveRows live = split_live_rows(s.out.substr(run_start));
     ASSERT_TRUE(live.well_formed);
-    std::vector<std::string> live_times;
-    for (const Row& row : live.rows) {
-        live_times.push_back(row.time);
-    }
-    EXPECT_EQ(live_times, times(0, 100, 50));
+    EXPECT_EQ(row_times(live.rows), times(0, 100, 50));
     EXPECT_EQ(live.after, "\n\n" + OK_SENTENCE + "\n\n\n" + STARS + "\n\n" + HELP);
 
     if (c.reason == nullptr) {

@@ -12,13 +12,11 @@ using namespace test_support;
 
 namespace {
 
-// What follows a command line that was read: the empty line below it, then the outcome.
-const std::string TAKEN = "\n\n********************************\n";
+// What follows a command line that failed: the empty line below it, then the framed message.
 std::string failed(const std::string& message) {
-    return "\n\n******* " + message + " *******\n\n";
+    return "\n" + framed(message);
 }
 const std::string BEGIN_OR_QUIT = "\n";
-const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
 
 std::string listing(const std::string& steps) {
     return "Current experiment sequence:\n" + steps + "\n";
@@ -54,6 +52,12 @@ const DialogueCase DIALOGUE_CASES[] = {
          failed("Cannot repeat actions inside another repeat. Please try again.") + listing("  Repeat 2 times:\n") +
          HELP + BEGIN_OR_QUIT,
      true, "", 1},
+    {"out-of-range messages", "1 31\n-1 2\nsample 1001\nrepeat 0\nquit\n",
+     HELP + failed("Acceleration is out of range. Please try again.") + HELP +
+         failed("Duration is out of range. Please try again.") + HELP +
+         failed("Sampling time is out of range. Please try again.") + HELP +
+         failed("Number of repeat times is out of range. Please try again.") + HELP + BEGIN_OR_QUIT,
+     true, "", 0},
     {"quit first", "quit\n", HELP + BEGIN_OR_QUIT, true, "", 0},
     {"end of input at once", "", HELP, true, "", 0},
     {"end of input after a line", "1 2\n", HELP + TAKEN + listing(STEP_1_2) + HELP, true, "", 1},
@@ -65,15 +69,9 @@ const DialogueCase DIALOGUE_CASES[] = {
 
 // Runs get_input with std::cin reading input and std::cout captured.
 InputData run_dialogue(const std::string& input, std::string& output) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::streambuf* const old_in = std::cin.rdbuf(in.rdbuf());
-    std::streambuf* const old_out = std::cout.rdbuf(out.rdbuf());
-    std::cin.clear();
+    const CinFeed in(input);
+    const CoutCapture out;
     InputData data = get_input();
-    std::cin.rdbuf(old_in);
-    std::cout.rdbuf(old_out);
-    std::cin.clear();
     output = out.str();
     return data;
 }

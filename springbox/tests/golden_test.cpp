@@ -127,10 +127,8 @@ TEST(ApparatusGolden, ShortRuns) {
         SCOPED_TRACE(cases[i].name);
         Simulation sim = apparatus(RIG, PERTURBED);
         std::ofstream unopened;  // receives nothing
-        std::ostringstream terminal;
-        std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
+        const CoutCapture terminal;
         const SimulationStatus status = simulate_sequence(sequences[i], sim, 1e-4, unopened, false);
-        std::cout.rdbuf(saved);
         EXPECT_EQ(status, cases[i].status);
         expect_state(sim, cases[i].after);
     }

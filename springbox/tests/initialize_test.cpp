@@ -32,9 +32,7 @@ Outcome run_until_status(Simulation& sim, double max_seconds) {
 }
 
 std::string full_precision(double x) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", x);
-    return text;
+    return test_support::printed("%.17g", x);
 }
 
 }  // namespace

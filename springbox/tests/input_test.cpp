@@ -226,21 +226,4 @@ TEST(ProcessInputline, TableOfLines) {
     }
 }
 
-TEST(ProcessInputline, MessagesInStatusOrder) {
-    const std::vector<std::string> expected = {
-        "Everything is OK.",
-        "Begin experiment.",
-        "Quitting the program.",
-        "Invalid entry. Please try again.",
-        "Acceleration is out of range. Please try again.",
-        "Duration is out of range. Please try again.",
-        "Sampling time is out of range. Please try again.",
-        "Number of repeat times is out of range. Please try again.",
-        "Cannot repeat actions inside another repeat. Please try again.",
-        "Cannot end repeat outside repeat. Please try again.",
-    };
-    EXPECT_EQ(INPUT_LINE_STATUS_MESSAGES, expected);
-    EXPECT_EQ(INPUT_LINE_STATUS_MESSAGES[INPUT_END_REPEAT_OUTSIDE], expected[9]);
-}
-
 }  // namespace

@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string TAKEN = "\n\n" + STARS + "\n";  // below a line that was taken
-const std::string BEGIN_FRAMED = "\n******* Begin experiment. *******\n\n";
+// The header of a results file whose sequence is one step.
+std::string results_header(const std::string& step) {
+    return BANNER + "\n\nExperiment sequence:\n  " + step + "\n\n" + COLUMN_HEADER + "\n";
+}
 
 std::string summary(const std::string& sentence) {
     return "\n\n" + sentence + "\n\n" + "\n" + STARS + "\n\n";
@@ -44,14 +46,6 @@ RunOnTerminal cut_run(const std::string& out, std::size_t from = 0) {
     return {out.substr(from, start - from), split_live_rows(out.substr(start))};
 }
 
-std::vector<std::string> row_times(const std::vector<Row>& rows) {
-    std::vector<std::string> result;
-    for (const Row& row : rows) {
-        result.push_back(row.time);
-    }
-    return result;
-}
-
 TEST(Program, TypicalRequest) {
     const Session s = run_program("0.5 2\nbegin\nrun\n");
     EXPECT_EQ(s.status, 0);
@@ -68,9 +62,7 @@ TEST(Program, TypicalRequest) {
 
     const ResultsFile file = split_results(read_file(s.dir.path() / "run.txt"));
     ASSERT_TRUE(file.well_formed);
-    EXPECT_EQ(file.header, BANNER + "\n\nExperiment sequence:\n"
-                                    "  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n" +
-                               COLUMN_HEADER + "\n");
+    EXPECT_EQ(file.header, results_header("Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds."));
     EXPECT_EQ(row_times(file.rows), times(0, 500, 10));
     for (const Row& row : file.rows) {
         EXPECT_EQ(row.acceleration, "+2.00");
@@ -100,19 +92,21 @@ TEST(Program, ExperimentsInARowEachGetAFileAndASummary) {
         position = s.out.find(COLUMN_HEADER, position) + COLUMN_HEADER.size();
     }
 
-    const ResultsFile a = split_results(read_file(s.dir.path() / "a.txt"));
-    EXPECT_EQ(a.header, BANNER + "\n\nExperiment sequence:\n"
-                                 "  Accelerate the box with a = +0.00 m/s^2 for 0.10 seconds.\n\n" +
-                            COLUMN_HEADER + "\n");
-    EXPECT_EQ(row_times(a.rows), times(0, 100, 10));
-    EXPECT_EQ(a.ending, "\n" + OK_SENTENCE);
-
-    const ResultsFile b = split_results(read_file(s.dir.path() / "b.txt"));
-    EXPECT_EQ(b.header, BANNER + "\n\nExperiment sequence:\n"
-                                 "  Accelerate the box with a = -1.00 m/s^2 for 0.20 seconds.\n\n" +
-                            COLUMN_HEADER + "\n");
-    EXPECT_EQ(row_times(b.rows), times(0, 200, 10));
-    EXPECT_EQ(b.ending, "\n" + OK_SENTENCE);
+    const struct {
+        const char* name;
+        const char* step;
+        int end_ms;
+    } files[] = {
+        {"a.txt", "Accelerate the box with a = +0.00 m/s^2 for 0.10 seconds.", 100},
+        {"b.txt", "Accelerate the box with a = -1.00 m/s^2 for 0.20 seconds.", 200},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const ResultsFile file = split_results(read_file(s.dir.path() / f.name));
+        EXPECT_EQ(file.header, results_header(f.step));
+        EXPECT_EQ(row_times(file.rows), times(0, f.end_ms, 10));
+        EXPECT_EQ(file.ending, "\n" + OK_SENTENCE);
+    }
 }
 
 TEST(Program, CollisionIsSummarisedAndANewDialogueFollows) {
@@ -169,9 +163,7 @@ TEST(Program, InterruptedRunKeepsEveryRowWhole) {
     const std::string text = read_file(dir.path() / "run.txt");
     const ResultsFile file = split_results(text);
     ASSERT_TRUE(file.well_formed) << text;
-    EXPECT_EQ(file.header, BANNER + "\n\nExperiment sequence:\n"
-                                    "  Accelerate the box with a = +0.50 m/s^2 for 1.50 seconds.\n\n" +
-                               COLUMN_HEADER + "\n");
+    EXPECT_EQ(file.header, results_header("Accelerate the box with a = +0.50 m/s^2 for 1.50 seconds."));
     ASSERT_FALSE(file.rows.empty());
     EXPECT_EQ(row_times(file.rows), times(0, std::lround(std::stod(file.rows.back().time) * 1000), 10));
     EXPECT_EQ(file.ending, "") << "after the last whole row";

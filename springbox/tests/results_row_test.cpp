@@ -60,20 +60,22 @@ TEST(ResultsRow, FileRowsForATableOfValues) {
 }
 
 TEST(ResultsRow, LiveRowsForATableOfValues) {
-    std::ostringstream terminal;
-    std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
-    reset_output();
-    for (const RowCase& c : ROWS) {
-        output_to_terminal(c.time, c.force, c.acceleration);
+    std::string terminal;
+    {
+        const CoutCapture capture;
+        reset_output();
+        for (const RowCase& c : ROWS) {
+            output_to_terminal(c.time, c.force, c.acceleration);
+        }
+        terminal = capture.str();
     }
-    std::cout.rdbuf(saved);
 
     // 40 backspaces before every later row, however long the row before it was.
     std::string expected = COLUMN_HEADER + "\n" + ROWS[0].row;
     for (std::size_t i = 1; i < ROWS.size(); ++i) {
         expected += ERASE + ROWS[i].row;
     }
-    EXPECT_EQ(terminal.str(), expected);
+    EXPECT_EQ(terminal, expected);
 }
 
 }  // namespace

@@ -25,14 +25,6 @@ RunOutput run(const std::vector<SequenceAction>& sequence) {
     return run_unpaced(sequence, sim);
 }
 
-std::vector<std::string> row_times(const std::vector<Row>& rows) {
-    std::vector<std::string> result;
-    for (const Row& row : rows) {
-        result.push_back(row.time);
-    }
-    return result;
-}
-
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -152,6 +144,25 @@ TEST(Run, ACollisionEndsTheRunInItsMillisecond) {
     EXPECT_EQ(row_times(live.rows), times(0, collision_ms / 50 * 50, 50));
 }
 
+// A step that rounds to no sub-step per millisecond would let time pass with the rig frozen; 2 ms is the
+// longest that still gives one.
+TEST(Run, AStepThatGivesNoSubStepStopsAtTheAssertion) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const double dt : {0.0021, 0.0, -1e-4}) {
+        SCOPED_TRACE(dt);
+        Simulation sim = initialize();
+        std::ofstream file;
+        EXPECT_DEATH(simulate_sequence({accelerate(10, 0.5)}, sim, dt, file, false), "simulation.*count >= 1");
+    }
+    Simulation sim = initialize();
+    std::ofstream file;
+    {
+        const CoutCapture terminal;
+        EXPECT_EQ(simulate_sequence({accelerate(10, 0.5)}, sim, 0.002, file, false), STATUS_OK);
+    }
+    EXPECT_GT(sim.box.velocity, 0.0);
+}
+
 // Records the moment of every flush of the stream, with how much had been written by then.
 class TimedBuffer : public std::stringbuf {
 public:
@@ -167,11 +178,12 @@ protected:
 TEST(Run, NoLiveRowBeforeItsTimeHasPassed) {
     Simulation sim = initialize();
     TimedBuffer terminal;
-    std::streambuf* saved = std::cout.rdbuf(&terminal);
     const auto start = std::chrono::steady_clock::now();
-    std::ofstream file;  // not opened: the rows go nowhere, only the live rows are looked at
-    simulate_sequence({accelerate(400, 0.5)}, sim, 1e-4, file);
-    std::cout.rdbuf(saved);
+    {
+        const test_common::Redirect redirect(std::cout, &terminal);
+        std::ofstream file;  // not opened: the rows go nowhere, only the live rows are looked at
+        simulate_sequence({accelerate(400, 0.5)}, sim, 1e-4, file);
+    }
 
     // Each live row is flushed as it is written; the row for time t may not appear before t ms. The row at
     // the end of the sequence is written without waiting, so only the rows before it are bound.

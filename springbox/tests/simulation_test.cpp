@@ -34,9 +34,7 @@ double mean_force(const Simulation& sim) {
 }
 
 std::string figure(double x) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", x);
-    return text;
+    return test_support::printed("%.6g", x);
 }
 
 }  // namespace

@@ -5,27 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "dialogue_texts.h"
+#include "scratch.h"
 #include "sequence_action.h"
 #include "simulation.h"
+#include "stream_capture.h"
 
 namespace test_support {
+
+using test_common::CinFeed;
+using test_common::CoutCapture;
+using test_common::read_file;
+using test_common::ScratchDir;
 
 inline SequenceAction accelerate(int duration_ms, double acceleration) {
     SequenceAction action;
@@ -74,28 +74,6 @@ SampleStats sample_stats(int n, Draw draw) {
     return {mean, std::sqrt((sum_squares - n * mean * mean) / (n - 1))};
 }
 
-// The dialogue's fixed texts.
-const std::string HELP =
-    "Enter \"(duration in s) (acceleration in m/s^2)\" (e.g. \"1.5 -0.4\") to add to sequence. "
-    "(Max acceleration: 30 m/s^2)\n"
-    "Enter \"repeat (number of times)\" (e.g. \"repeat 10\") to repeat actions.\n"
-    "Enter \"endrepeat\" to end repeating actions.\n"
-    "Enter \"sample (time in s)\" (e.g. \"sample 0.4\") to change sampling time for the output file. "
-    "(Default: 0.01 s)\n"
-    "Enter \"begin\" to start the experiment.\n"
-    "Enter \"quit\" to exit the program.\n"
-    "You can write multiple instructions on the same line (e.g. \"1.5 -0.4 repeat 10 1.5 0.4 endrepeat\").\n";
-const std::string NAME_PROMPT =
-    "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers because some "
-    "special characters are not allowed.\n";
-const std::string STARS = "********************************";
-
-const std::string BANNER = "Varno 2020 - Experiment 2";
-const std::string COLUMN_HEADER = "| Time (s) | Force (N) | Accel (m/s^2) |";
-const std::string ERASE(40, '\b');
-const std::string OK_SENTENCE = "Experiment ended successfully.";
-const std::string COLLISION_SENTENCE = "Masses and/or the box collided. Experiment ended.";
-
 struct Row {
     std::string time;          // as printed, e.g. "0.05"
     double force;              // N
@@ -113,22 +91,36 @@ inline bool parse_row(const std::string& text, Row& row) {
     return true;
 }
 
-// Times printed for the rows from `from` to `to` ms (inclusive) in steps of `step` ms.
-inline std::vector<std::string> times(int from, int to, int step) {
+// The times of the rows, as printed.
+inline std::vector<std::string> row_times(const std::vector<Row>& rows) {
     std::vector<std::string> result;
-    for (int t = from; t <= to; t += step) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", t / 1000.0);
-        result.push_back(text);
+    for (const Row& row : rows) {
+        result.push_back(row.time);
     }
     return result;
 }
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// A number as a printf format prints it.
+inline std::string printed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Times printed for the rows from `from` to `to` ms (inclusive) in steps of `step` ms.
+inline std::vector<std::string> times(int from, int to, int step) {
+    std::vector<std::string> result;
+    for (int t = from; t <= to; t += step) {
+        result.push_back(printed("%.2f", t / 1000.0));
+    }
+    return result;
+}
+
+// Where the text after the first column header line begins, or npos when there is none.
+inline std::size_t after_column_header(const std::string& text) {
+    const std::string marker = COLUMN_HEADER + "\n";
+    const std::size_t start = text.find(marker);
+    return start == std::string::npos ? std::string::npos : start + marker.size();
 }
 
 // A results file cut into its parts.
@@ -143,13 +135,11 @@ struct ResultsFile {
 // line that is not a row; that line and everything after it are the ending.
 inline ResultsFile split_results(const std::string& text) {
     ResultsFile file;
-    const std::string marker = COLUMN_HEADER + "\n";
-    const std::size_t header_end = text.find(marker);
-    if (header_end == std::string::npos) {
+    std::size_t position = after_column_header(text);
+    if (position == std::string::npos) {
         return file;
     }
-    file.header = text.substr(0, header_end + marker.size());
-    std::size_t position = header_end + marker.size();
+    file.header = text.substr(0, position);
     for (;;) {
         const std::size_t line_end = text.find('\n', position);
         Row row;
@@ -173,12 +163,10 @@ struct LiveRows {
 
 inline LiveRows split_live_rows(const std::string& text) {
     LiveRows live;
-    const std::string marker = COLUMN_HEADER + "\n";
-    const std::size_t start = text.find(marker);
-    if (start == std::string::npos) {
+    std::size_t position = after_column_header(text);
+    if (position == std::string::npos) {
         return live;
     }
-    std::size_t position = start + marker.size();
     for (bool first = true;; first = false) {
         if (!first) {
             if (text.compare(position, ERASE.size(), ERASE) != 0) {
@@ -198,39 +186,6 @@ inline LiveRows split_live_rows(const std::string& text) {
     return live;
 }
 
-// The directory for scratch files: $TMPDIR when it is set, otherwise /tmp.
-inline std::filesystem::path temp_dir() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
-}
-
-// A new empty directory in temp_dir(), removed with everything in it when the object goes.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& prefix) {
-        std::string templ = (temp_dir() / (prefix + "_XXXXXX")).string();
-        if (mkdtemp(templ.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + templ);
-        }
-        path_ = templ;
-    }
-    ScratchDir(ScratchDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ScratchDir& operator=(ScratchDir&&) = delete;
-    ~ScratchDir() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // What an unpaced run wrote: its final status, the results file and the terminal text.
 struct RunOutput {
     SimulationStatus status;
@@ -243,15 +198,15 @@ struct RunOutput {
 inline RunOutput run_unpaced(const std::vector<SequenceAction>& sequence, Simulation& sim) {
     const ScratchDir dir("springbox_run");
     const std::filesystem::path path = dir.path() / "results.txt";
-    std::ostringstream terminal;
-    std::streambuf* saved = std::cout.rdbuf(terminal.rdbuf());
+    std::string terminal;
     SimulationStatus status;
     {
+        const CoutCapture capture;
         std::ofstream file(path);
         status = simulate_sequence(sequence, sim, 1e-4, file, false);
+        terminal = capture.str();
     }
-    std::cout.rdbuf(saved);
-    return {status, read_file(path), terminal.str()};
+    return {status, read_file(path), terminal};
 }
 
 #ifdef SPRINGBOX_PATH
@@ -263,21 +218,11 @@ struct Session {
 };
 
 // Runs the built springbox in a new empty directory, after the shell commands in setup, with input as its
-// standard input; a time limit makes a hang fail instead of blocking.
+// standard input, for at most 60 s.
 inline Session run_program(const std::string& input, const std::string& setup = "") {
-    namespace fs = std::filesystem;
     ScratchDir dir("springbox_program");
-    const std::string base = dir.path().string();
-    const fs::path in = base + ".in", out = base + ".out", err = base + ".err";
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string command = "cd '" + base + "' && " + setup + "timeout 60 '" SPRINGBOX_PATH "' < '" +
-                                in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    Session session{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err), std::move(dir)};
-    fs::remove(in);
-    fs::remove(out);
-    fs::remove(err);
-    return session;
+    test_common::ProgramRun run = test_common::run_program_in(dir.path(), SPRINGBOX_PATH, input, 60, setup);
+    return Session{run.status, std::move(run.out), std::move(run.err), std::move(dir)};
 }
 #endif
 
