@@ -2,9 +2,9 @@
 //
 // The expected values were derived independently of this program by golden_values.py beside this file:
 // it replays the written order of operations in Python, whose floats are IEEE 754 doubles rounded to
-// nearest, one operation at a time. The apparatus is the real one (masses, damping, springs, limits) in
-// a state away from rest, and a second one whose springs also have quadratic terms; any change to the
-// order of the operations changes some of these bits.
+// nearest, one operation at a time. The apparatus is the real one (masses, damping, springs, limits), and
+// a second one whose springs also have quadratic terms, in states away from rest; all six state variables
+// are compared after a step, so any change to the order of the operations changes some of these bits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +39,14 @@ struct State {
 };
 // Box top, mass 2 and mass 3 (m), each with its velocity (m/s).
 const State PERTURBED{1.8137, 0.0731, 1.5521, -0.0419, 1.2163, 0.1123};
+// States in which a change to the order of any operation shows in some bit: no value is exact in binary,
+// the velocities have mixed signs and range from micrometres to metres per second, and the two springs are
+// stretched by different amounts. Fast: box falling, mass 2 rising; creeping: all nearly at rest; lurching:
+// metres per second against each other; sagging: near the floor.
+const State FAST{0x1.1a3a29c779a6bp+1, -0x1.3c0ebedfa43fep-1, 0x1.01758e219652cp+1, 0x1.700d1b71758e2p+0, 0x1.bd35a858793dep+0, -0x1.09205bc01a36ep+1};
+const State CREEPING{0x1.1b6ae7d566cf4p+0, 0x1.6255b5942109cp-22, 0x1.a91d14e3bcd36p-1, -0x1.dc79123a95274p-18, 0x1.06cf41f212d77p-1, 0x1.e68a0d349be90p-16};
+const State LURCHING{0x1.4bbcd35a85879p+1, 0x1.e28f5c28f5c29p+1, 0x1.280d1b71758e2p+1, -0x1.0c28f5c28f5c3p+2, 0x1.0b2617c1bda51p+1, 0x1.b51eb851eb852p+2};
+const State SAGGING{0x1.dcd35a858793ep-1, -0x1.5dcc63f141206p-5, 0x1.48a71de69ad43p-1, 0x1.cfaacd9e83e42p-6, 0x1.aab367a0f9097p-2, -0x1.919ce075f6fd2p-3};
 
 // The apparatus in the given state, without noise on the force reading.
 Simulation apparatus(const Springs& springs, const State& s) {
@@ -99,6 +107,66 @@ TEST(ApparatusGolden, OneStepFromAPerturbedState) {
     for (const StepCase& c : cases) {
         SCOPED_TRACE(hex(c.dt));
         Simulation sim = apparatus(c.springs, PERTURBED);
+        sim.update_acceleration(c.acceleration);
+        EXPECT_EQ(sim.simulate(c.dt), c.status);
+        expect_state(sim, c.after);
+    }
+}
+
+struct ReadingCase {
+    Springs springs;
+    State before;
+    double acceleration;  // commanded
+    double force;         // noise-free reading in the state before the step
+};
+
+// Every state variable after one step from each state, and the force reading in it.
+TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReordering) {
+    const ReadingCase readings[] = {
+        {RIG, FAST, 0x1.5ae147ae147aep+1, 0x1.19927b21051e8p+4},
+        {RIG, CREEPING, -0x1.dc28f5c28f5c3p-1, 0x1.2044899ccc547p+4},
+        {RIG, LURCHING, 0x1.14ccccccccccdp+4, 0x1.26d2feaa956a6p+5},
+        {RIG, SAGGING, -0x1.847ae147ae148p+2, 0x1.c50e41344be3cp+3},
+        {STIFF, FAST, 0x1.5ae147ae147aep+1, 0x1.1a6b1d5156812p+4},
+        {STIFF, CREEPING, -0x1.dc28f5c28f5c3p-1, 0x1.22beabed23da2p+4},
+        {STIFF, LURCHING, 0x1.14ccccccccccdp+4, 0x1.2816fc0381232p+5},
+        {STIFF, SAGGING, -0x1.847ae147ae148p+2, 0x1.cab7b8ccf4805p+3},
+    };
+    for (const ReadingCase& c : readings) {
+        SCOPED_TRACE(hex(c.before.y1));
+        Simulation sim = apparatus(c.springs, c.before);
+        sim.update_acceleration(c.acceleration);
+        EXPECT_EQ(hex(sim.get_force()), hex(c.force));
+    }
+
+    struct StepFrom {
+        Springs springs;
+        State before;
+        double acceleration, dt;
+        State after;
+        SimulationStatus status;
+    };
+    const StepFrom steps[] = {
+        {RIG, FAST, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1a38240205165p+1, -0x1.3bfcc9ea9a3d2p-1, 0x1.017a43f768173p+1, 0x1.6fee6a54144eap+0, 0x1.bd28159ce3bc6p+0, -0x1.09135b0633a9dp+1}, STATUS_OK},
+        {RIG, FAST, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.19fd0d71d88a7p+1, -0x1.4083126e978d5p-1, 0x1.020233971b565p+1, 0x1.6ba919fd249d1p+0, 0x1.bb9f97340143ap+0, -0x1.077c8ce94ea10p+1}, STATUS_OK},
+        {RIG, CREEPING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1b6ae7f2f6bf8p+0, 0x1.20007b7af594ap-13, 0x1.a91d15db79fabp-1, 0x1.3222534b885e0p-11, 0x1.06cf431e0f245p-1, 0x1.5efc838076d9ap-11}, STATUS_OK},
+        {RIG, CREEPING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.1b6a0ce854956p+0, -0x1.1d121f1168324p-7, 0x1.a9209092bbb43p-1, 0x1.221978a7b2faap-6, 0x1.06d30beca970fp-1, 0x1.3b23e04bb6bb9p-6}, STATUS_OK},
+        {RIG, LURCHING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.4bc92dea91315p+1, 0x1.e293d96638434p+1, 0x1.27ff6163e17f5p+1, -0x1.0c0a878a6315cp+2, 0x1.0b3c79315b623p+1, 0x1.b51f52bfb3d65p+2}, STATUS_OK},
+        {RIG, LURCHING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.4d2f0109eb3b5p+1, 0x1.e172474538ef3p+1, 0x1.2673eefb25f87p+1, -0x1.07e43e6338f11p+2, 0x1.0dc59165d03d2p+1, 0x1.b505bb314f392p+2}, STATUS_OK},
+        {RIG, SAGGING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.dcd2cb795995fp-1, -0x1.5cad14a0a0f4ep-5, 0x1.48a77fd5c5437p-1, 0x1.ecb7f28890ddfp-6, 0x1.aaae43f498839p-2, -0x1.91690cf84e5dcp-3}, STATUS_OK},
+        {RIG, SAGGING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.dcc0da50430e7p-1, -0x1.a5119ce075f70p-5, 0x1.48bcb459d466ep-1, 0x1.4d0922b0d05f0p-4, 0x1.aa1a59cfd24dap-2, -0x1.8b6f348cbf6b6p-3}, STATUS_OK},
+        {STIFF, FAST, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1a38240205165p+1, -0x1.3bfcc9ea9a3d2p-1, 0x1.017a43fd9447fp+1, 0x1.6ff22f5313b39p+0, 0x1.bd28159895d32p+0, -0x1.0914037c7f27ep+1}, STATUS_OK},
+        {STIFF, FAST, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.19fd0d71d88a7p+1, -0x1.4083126e978d5p-1, 0x1.0202494a76c91p+1, 0x1.6c1c2e272e290p+0, 0x1.bb9f88121944fp+0, -0x1.07916f8e2821fp+1}, STATUS_OK},
+        {STIFF, CREEPING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1b6ae7f2f6bf8p+0, 0x1.20007b7af594ap-13, 0x1.a91d160f6bb52p-1, 0x1.718aa0f7eb176p-11, 0x1.06cf43107a168p-1, 0x1.4e681ab654edap-11}, STATUS_OK},
+        {STIFF, CREEPING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.1b6a0ce854956p+0, -0x1.1d121f1168324p-7, 0x1.a92147308f095p-1, 0x1.5d83306eb3fe4p-6, 0x1.06d2dc2ca4f72p-1, 0x1.2b99dcacd7eadp-6}, STATUS_OK},
+        {STIFF, LURCHING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.4bc92dea91315p+1, 0x1.e293d96638434p+1, 0x1.27ff616d39dc9p+1, -0x1.0c0919e78e16cp+2, 0x1.0b3c7930213a4p+1, 0x1.b51f23297fc00p+2}, STATUS_OK},
+        {STIFF, LURCHING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.4d2f0109eb3b5p+1, 0x1.e172474538ef3p+1, 0x1.26740fd5cde37p+1, -0x1.07b6bddb344c5p+2, 0x1.0dc58d155bc70p+1, 0x1.b5012d5d9704ep+2}, STATUS_OK},
+        {STIFF, SAGGING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.dcd2cb795995fp-1, -0x1.5cad14a0a0f4ep-5, 0x1.48a77ffe7e452p-1, 0x1.ee459fbcc4f43p-6, 0x1.aaae43eadb3f3p-2, -0x1.916efef3bbb0bp-3}, STATUS_OK},
+        {STIFF, SAGGING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.dcc0da50430e7p-1, -0x1.a5119ce075f70p-5, 0x1.48bd43843e462p-1, 0x1.58ae48817beddp-4, 0x1.aa1a37926e04ep-2, -0x1.8c2249b0450a3p-3}, STATUS_OK},
+    };
+    for (const StepFrom& c : steps) {
+        SCOPED_TRACE(testing::Message() << hex(c.before.y1) << ", dt " << hex(c.dt));
+        Simulation sim = apparatus(c.springs, c.before);
         sim.update_acceleration(c.acceleration);
         EXPECT_EQ(sim.simulate(c.dt), c.status);
         expect_state(sim, c.after);

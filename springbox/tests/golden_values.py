@@ -101,6 +101,29 @@ for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
         new, status = simulate(rig, PERTURBED, A, dt)
         print("{%s, %s, %s, {%s}, %s}," % (name, float(A).hex(), float(dt).hex(), hexs(new), STATUS[status]))
 
+# States chosen so that any change to the order of the operations shows in some bit: none of the values
+# is exact in binary, the velocities have mixed signs and range from micrometres to metres per second,
+# and the spring extensions differ, so that no two terms of a sum are alike in size.
+STATES = [
+    ("FAST", (2.2049, -0.6173, 2.0114, 1.4377, 1.7391, -2.0713)),
+    ("CREEPING", (1.1071, 3.3e-7, 0.8303, -7.1e-6, 0.5133, 2.9e-5)),
+    ("LURCHING", (2.5917, 3.77, 2.3129, -4.19, 2.0871, 6.83)),
+    ("SAGGING", (0.9313, -0.0427, 0.6419, 0.0283, 0.4167, -0.1961)),
+]
+print("// the states: name -> y1, v1, y2, v2, y3, v3")
+for name, st in STATES:
+    print("const State %s{%s};" % (name, hexs(st)))
+print("// force readings at the states: rig, state, A -> force")
+for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
+    for (sname, st), A in zip(STATES, [2.71, -0.93, 17.3, -6.07]):
+        print("{%s, %s, %s, %s}," % (name, sname, float(A).hex(), force(rig, st, A).hex()))
+print("// one step from the states: rig, state, A, dt -> state")
+for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
+    for sname, st in STATES:
+        for A, dt in [(1.37, 1e-4), (-2.9, 3e-3)]:
+            new, status = simulate(rig, st, A, dt)
+            print("{%s, %s, %s, %s, {%s}, %s}," % (name, sname, float(A).hex(), float(dt).hex(), hexs(new), STATUS[status]))
+
 print("// runs from the perturbed state")
 RUNS = [
     ("swing", [(30, 1.5)] + [(20, -2.25), (10, 0.75)] * 3),
