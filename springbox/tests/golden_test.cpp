@@ -42,11 +42,14 @@ const State PERTURBED{1.8137, 0.0731, 1.5521, -0.0419, 1.2163, 0.1123};
 // States in which a change to the order of any operation shows in some bit: no value is exact in binary,
 // the velocities have mixed signs and range from micrometres to metres per second, and the two springs are
 // stretched by different amounts. Fast: box falling, mass 2 rising; creeping: all nearly at rest; lurching:
-// metres per second against each other; sagging: near the floor.
+// metres per second against each other; sagging: low in the room; rising and climbing: the box moving up
+// fast enough that its air drag weighs in the force reading down to the last bit.
 const State FAST{0x1.1a3a29c779a6bp+1, -0x1.3c0ebedfa43fep-1, 0x1.01758e219652cp+1, 0x1.700d1b71758e2p+0, 0x1.bd35a858793dep+0, -0x1.09205bc01a36ep+1};
 const State CREEPING{0x1.1b6ae7d566cf4p+0, 0x1.6255b5942109cp-22, 0x1.a91d14e3bcd36p-1, -0x1.dc79123a95274p-18, 0x1.06cf41f212d77p-1, 0x1.e68a0d349be90p-16};
 const State LURCHING{0x1.4bbcd35a85879p+1, 0x1.e28f5c28f5c29p+1, 0x1.280d1b71758e2p+1, -0x1.0c28f5c28f5c3p+2, 0x1.0b2617c1bda51p+1, 0x1.b51eb851eb852p+2};
 const State SAGGING{0x1.dcd35a858793ep-1, -0x1.5dcc63f141206p-5, 0x1.48a71de69ad43p-1, 0x1.cfaacd9e83e42p-6, 0x1.aab367a0f9097p-2, -0x1.919ce075f6fd2p-3};
+const State RISING{0x1.226e978d4fdf4p+1, 0x1.07ef9db22d0e5p+1, 0x1.0e00d1b71758ep+1, -0x1.c425aee631f8ap-1, 0x1.e1b71758e2196p+0, 0x1.1afb7e90ff972p-1};
+const State CLIMBING{0x1.5d2bd3c361134p+1, 0x1.4e147ae147ae1p+0, 0x1.1b15b573eab36p+1, 0x1.fb15b573eab36p-5, 0x1.162eb1c432ca5p+1, -0x1.726e978d4fdf4p+0};
 
 // The apparatus in the given state, without noise on the force reading.
 Simulation apparatus(const Springs& springs, const State& s) {
@@ -127,10 +130,14 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
         {RIG, CREEPING, -0x1.dc28f5c28f5c3p-1, 0x1.2044899ccc547p+4},
         {RIG, LURCHING, 0x1.14ccccccccccdp+4, 0x1.26d2feaa956a6p+5},
         {RIG, SAGGING, -0x1.847ae147ae148p+2, 0x1.c50e41344be3cp+3},
+        {RIG, RISING, 0x1.cf27bb2fec56dp-2, 0x1.eb67c27c3be60p+3},
+        {RIG, CLIMBING, 0x1.d4dd2f1a9fbe7p+1, 0x1.0e707901739dap+5},
         {STIFF, FAST, 0x1.5ae147ae147aep+1, 0x1.1a6b1d5156812p+4},
         {STIFF, CREEPING, -0x1.dc28f5c28f5c3p-1, 0x1.22beabed23da2p+4},
         {STIFF, LURCHING, 0x1.14ccccccccccdp+4, 0x1.2816fc0381232p+5},
         {STIFF, SAGGING, -0x1.847ae147ae148p+2, 0x1.cab7b8ccf4805p+3},
+        {STIFF, RISING, 0x1.cf27bb2fec56dp-2, 0x1.ec5adfe2377cep+3},
+        {STIFF, CLIMBING, 0x1.d4dd2f1a9fbe7p+1, 0x1.167a10776fdf4p+5},
     };
     for (const ReadingCase& c : readings) {
         SCOPED_TRACE(hex(c.before.y1));
@@ -155,6 +162,10 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
         {RIG, LURCHING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.4d2f0109eb3b5p+1, 0x1.e172474538ef3p+1, 0x1.2673eefb25f87p+1, -0x1.07e43e6338f11p+2, 0x1.0dc59165d03d2p+1, 0x1.b505bb314f392p+2}, STATUS_OK},
         {RIG, SAGGING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.dcd2cb795995fp-1, -0x1.5cad14a0a0f4ep-5, 0x1.48a77fd5c5437p-1, 0x1.ecb7f28890ddfp-6, 0x1.aaae43f498839p-2, -0x1.91690cf84e5dcp-3}, STATUS_OK},
         {RIG, SAGGING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.dcc0da50430e7p-1, -0x1.a5119ce075f70p-5, 0x1.48bcb459d466ep-1, 0x1.4d0922b0d05f0p-4, 0x1.aa1a59cfd24dap-2, -0x1.8b6f348cbf6b6p-3}, STATUS_OK},
+        {RIG, RISING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.227559572685fp+1, 0x1.07f41aef6f8f0p+1, 0x1.0dfdecbf3385dp+1, -0x1.c45a82372c0a5p-1, 0x1.e1bab6bd97659p+0, 0x1.1b0dab8ea65c6p-1}, STATUS_OK},
+        {RIG, RISING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.2338de027f364p+1, 0x1.06d288ce703afp+1, 0x1.0da9687693920p+1, -0x1.c8f396a2b9f02p-1, 0x1.e2242aa5538b8p+0, 0x1.1cee6b9f61ba2p-1}, STATUS_OK},
+        {RIG, CLIMBING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.5d301a88b49d7p+1, 0x1.4e1d755bccaf7p+0, 0x1.1b15ecc22ae43p+1, 0x1.1e8e0a6f5d6c4p-4, 0x1.1629f39c93a49p+1, -0x1.72a111d108097p+0}, STATUS_OK},
+        {RIG, CLIMBING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.5dabafb133135p+1, 0x1.4bda5119ce076p+0, 0x1.1b27ad61e5d9bp+1, 0x1.3795f868cb9bcp-2, 0x1.159f4ff1a8a27p+1, -0x1.784657b8c9697p+0}, STATUS_OK},
         {STIFF, FAST, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1a38240205165p+1, -0x1.3bfcc9ea9a3d2p-1, 0x1.017a43fd9447fp+1, 0x1.6ff22f5313b39p+0, 0x1.bd28159895d32p+0, -0x1.0914037c7f27ep+1}, STATUS_OK},
         {STIFF, FAST, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.19fd0d71d88a7p+1, -0x1.4083126e978d5p-1, 0x1.0202494a76c91p+1, 0x1.6c1c2e272e290p+0, 0x1.bb9f88121944fp+0, -0x1.07916f8e2821fp+1}, STATUS_OK},
         {STIFF, CREEPING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1b6ae7f2f6bf8p+0, 0x1.20007b7af594ap-13, 0x1.a91d160f6bb52p-1, 0x1.718aa0f7eb176p-11, 0x1.06cf43107a168p-1, 0x1.4e681ab654edap-11}, STATUS_OK},
@@ -163,6 +174,10 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
         {STIFF, LURCHING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.4d2f0109eb3b5p+1, 0x1.e172474538ef3p+1, 0x1.26740fd5cde37p+1, -0x1.07b6bddb344c5p+2, 0x1.0dc58d155bc70p+1, 0x1.b5012d5d9704ep+2}, STATUS_OK},
         {STIFF, SAGGING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.dcd2cb795995fp-1, -0x1.5cad14a0a0f4ep-5, 0x1.48a77ffe7e452p-1, 0x1.ee459fbcc4f43p-6, 0x1.aaae43eadb3f3p-2, -0x1.916efef3bbb0bp-3}, STATUS_OK},
         {STIFF, SAGGING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.dcc0da50430e7p-1, -0x1.a5119ce075f70p-5, 0x1.48bd43843e462p-1, 0x1.58ae48817beddp-4, 0x1.aa1a37926e04ep-2, -0x1.8c2249b0450a3p-3}, STATUS_OK},
+        {STIFF, RISING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.227559572685fp+1, 0x1.07f41aef6f8f0p+1, 0x1.0dfdecc2c0f39p+1, -0x1.c4562b9284e4ap-1, 0x1.e1bab6bb13170p+0, 0x1.1b0c22add8897p-1}, STATUS_OK},
+        {STIFF, RISING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.2338de027f364p+1, 0x1.06d288ce703afp+1, 0x1.0da974f3c95a8p+1, -0x1.c86f79726c2e8p-1, 0x1.e22421cc2f686p+0, 0x1.1cc1a1e915c21p-1}, STATUS_OK},
+        {STIFF, CLIMBING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.5d301a88b49d7p+1, 0x1.4e1d755bccaf7p+0, 0x1.1b15ecefe37e3p+1, 0x1.204cb0af54e96p-4, 0x1.1629f39c921c1p+1, -0x1.72a112c1ff31dp+0}, STATUS_OK},
+        {STIFF, CLIMBING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.5dabafb133135p+1, 0x1.4bda5119ce076p+0, 0x1.1b284e1ee317bp+1, 0x1.44cd8aa326208p-2, 0x1.159f4fec44d8ap+1, -0x1.7846795fa7f4bp+0}, STATUS_OK},
     };
     for (const StepFrom& c : steps) {
         SCOPED_TRACE(testing::Message() << hex(c.before.y1) << ", dt " << hex(c.dt));

@@ -109,13 +109,15 @@ STATES = [
     ("CREEPING", (1.1071, 3.3e-7, 0.8303, -7.1e-6, 0.5133, 2.9e-5)),
     ("LURCHING", (2.5917, 3.77, 2.3129, -4.19, 2.0871, 6.83)),
     ("SAGGING", (0.9313, -0.0427, 0.6419, 0.0283, 0.4167, -0.1961)),
+    ("RISING", (2.269, 2.062, 2.1094, -0.8831, 1.8817, 0.5527)),
+    ("CLIMBING", (2.7279, 1.305, 2.2116, 0.0619, 2.1733, -1.447)),
 ]
 print("// the states: name -> y1, v1, y2, v2, y3, v3")
 for name, st in STATES:
     print("const State %s{%s};" % (name, hexs(st)))
 print("// force readings at the states: rig, state, A -> force")
 for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
-    for (sname, st), A in zip(STATES, [2.71, -0.93, 17.3, -6.07]):
+    for (sname, st), A in zip(STATES, [2.71, -0.93, 17.3, -6.07, 0.4523, 3.663]):
         print("{%s, %s, %s, %s}," % (name, sname, float(A).hex(), force(rig, st, A).hex()))
 print("// one step from the states: rig, state, A, dt -> state")
 for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
