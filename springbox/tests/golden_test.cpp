@@ -116,6 +116,22 @@ TEST(ApparatusGolden, OneStepFromAPerturbedState) {
     }
 }
 
+struct StepFrom {
+    Springs springs;
+    State before;
+    double acceleration, dt;
+    State after;
+    SimulationStatus status;
+};
+
+void expect_step(const StepFrom& c) {
+    SCOPED_TRACE(testing::Message() << hex(c.before.y1) << ", dt " << hex(c.dt));
+    Simulation sim = apparatus(c.springs, c.before);
+    sim.update_acceleration(c.acceleration);
+    EXPECT_EQ(sim.simulate(c.dt), c.status);
+    expect_state(sim, c.after);
+}
+
 struct ReadingCase {
     Springs springs;
     State before;
@@ -146,13 +162,6 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
         EXPECT_EQ(hex(sim.get_force()), hex(c.force));
     }
 
-    struct StepFrom {
-        Springs springs;
-        State before;
-        double acceleration, dt;
-        State after;
-        SimulationStatus status;
-    };
     const StepFrom steps[] = {
         {RIG, FAST, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1a38240205165p+1, -0x1.3bfcc9ea9a3d2p-1, 0x1.017a43f768173p+1, 0x1.6fee6a54144eap+0, 0x1.bd28159ce3bc6p+0, -0x1.09135b0633a9dp+1}, STATUS_OK},
         {RIG, FAST, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.19fd0d71d88a7p+1, -0x1.4083126e978d5p-1, 0x1.020233971b565p+1, 0x1.6ba919fd249d1p+0, 0x1.bb9f97340143ap+0, -0x1.077c8ce94ea10p+1}, STATUS_OK},
@@ -180,11 +189,26 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
         {STIFF, CLIMBING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.5dabafb133135p+1, 0x1.4bda5119ce076p+0, 0x1.1b284e1ee317bp+1, 0x1.44cd8aa326208p-2, 0x1.159f4fec44d8ap+1, -0x1.7846795fa7f4bp+0}, STATUS_OK},
     };
     for (const StepFrom& c : steps) {
-        SCOPED_TRACE(testing::Message() << hex(c.before.y1) << ", dt " << hex(c.dt));
-        Simulation sim = apparatus(c.springs, c.before);
-        sim.update_acceleration(c.acceleration);
-        EXPECT_EQ(sim.simulate(c.dt), c.status);
-        expect_state(sim, c.after);
+        expect_step(c);
+    }
+}
+
+// Steps in which a difference in the last bit of an acceleration or an increment survives the sum it goes
+// into: masses nearly at rest beside a*dt, a fast box beside resting masses (large damping terms), bodies
+// just above the floor (heights as small as their increments). Some end in a collision.
+TEST(ApparatusGolden, OneStepWhereTheLastBitsOfEveryTermSurvive) {
+    const StepFrom steps[] = {
+        {STIFF, {0x1.722d0e5604189p+0, 0x1.0c28f5c28f5c3p+3, 0x1.3f1a9fbe76c8bp+0, -0x1.a80f97e756aaap-18, 0x1.269ad42c3c9efp+0, -0x1.8ee5247645c65p-20}, -0x1.179db22d0e560p+2, 0x1.0624dd2f1a9fcp-11, {0x1.733f9db565b09p+0, 0x1.0c1710880d802p+3, 0x1.3f1ac263cce63p+0, 0x1.14d0261846cddp-7, 0x1.269acba034b2dp+0, -0x1.0ae65972d7a37p-9}, STATUS_OK},
+        {RIG, {0x1.3a64c2f837b4ap+1, 0x1.14b4395810625p+3, 0x1.12e48e8a71de7p+1, -0x1.82d0c4170a777p-20, 0x1.0cc63f141205cp+1, -0x1.e32f0ee144531p-20}, -0x1.47ced916872b0p+2, 0x1.0624dd2f1a9fcp-11, {0x1.3af269bed7e3fp+1, 0x1.149f3e89a88adp+3, 0x1.12e4b81d50a92p+1, 0x1.482009a8b4bcfp-6, 0x1.0cc6389d45185p+1, -0x1.93c3cab831e7ep-9}, STATUS_OK},
+        {RIG, {0x1.1978d4fdf3b64p+0, 0x1.a0b4395810625p+2, 0x1.aadab9f559b3dp-1, -0x1.5ad106ee30caap-10, 0x1.3c1bda5119ce0p-1, 0x1.65d3996fa82e8p-9}, 0x1.34189374bc6a8p+1, 0x1.0624dd2f1a9fcp-9, {0x1.1cce8eaa0d965p+0, 0x1.a10318b934699p+2, 0x1.aadeb5893b383p-1, 0x1.171ce587eb633p-5, 0x1.3c1d052d41173p-1, 0x1.94c91a92947aap-8}, STATUS_OK},
+        {RIG, {0x1.3374bc6a7ef9ep-1, 0x1.7fdf3b645a1cbp+1, 0x1.0624dd2f1a9fcp-7, -0x1.2d4fdf3b645a2p+1, 0x1.a36e2eb1c432dp-10, -0x1.959b3d07c84b6p-1}, -0x1.226809d495183p-3, 0x1.0624dd2f1a9fcp-9, {0x1.3686de6212c82p-1, 0x1.7fd5f061fd4b2p+1, 0x1.ca2cc03f2bb96p-9, -0x1.12e8531210eabp+1, -0x1.11edbf2d32c00p-19, -0x1.9eb366b88553cp-1}, MASS3_HIT_BOX},
+        {RIG, {0x1.3e5c91d14e3bdp-1, 0x1.c76c8b4395810p+0, 0x1.e83e425aee632p-6, -0x1.2624dd2f1a9fcp+1, 0x1.8fc504816f007p-6, 0x1.a083126e978d5p+0}, 0x1.051eb851eb852p+3, 0x1.0624dd2f1a9fcp-9, {0x1.403110185104bp-1, 0x1.cb9a176ddaceep+0, 0x1.a04326ebe3d4ep-6, -0x1.0be5abce01a9bp+1, 0x1.c4c50abbe33fcp-6, 0x1.9b894fc58ce8bp+0}, MASSES_COLLIDED},
+        {STIFF, {0x1.4089a02752546p+1, -0x1.a8e5604189375p+2, 0x1.375f6fd21ff2ep+1, -0x1.83a53b8e4b87cp-5, 0x1.169e1b089a027p+1, 0x1.60e94ee392e1fp-7}, 0x1.36b851eb851ecp+2, 0x1.0624dd2f1a9fcp-11, {0x1.401cdf429b302p+1, -0x1.a8bd9a95421c1p+2, 0x1.375e90b634dedp+1, -0x1.e4dbc5080ce86p-5, 0x1.169e498638dfdp+1, 0x1.757ed0f404c1ep-7}, STATUS_OK},
+        {RIG, {0x1.58ef34d6a161ep-1, -0x1.f2f1a9fbe76c9p+0, 0x1.5c28f5c28f5c3p-4, -0x1.554c985f06f69p-1, 0x1.35a858793dd98p-4, -0x1.2fec56d5cfaadp-1}, -0x1.10e5604189375p+0, 0x1.0624dd2f1a9fcp-9, {0x1.56f0021fd9a8fp-1, -0x1.f37d63022dd7bp+0, 0x1.578171d20d2c9p-4, -0x1.e1ab0cca231cep-2, 0x1.30b723ff01740p-4, -0x1.39da9e277f078p-1}, STATUS_OK},
+        {STIFF, {0x1.553f7ced91687p-1, 0x1.7f6fd21ff2e49p-1, 0x1.3fe5c91d14e3cp-4, -0x1.4353f7ced9168p+0, 0x1.189374bc6a7f0p-4, 0x1.5765fd8adab9fp-1}, 0x1.690ff97247454p-2, 0x1.0624dd2f1a9fcp-9, {0x1.5603e66b38c60p-1, 0x1.7fcc40b5d2b54p-1, 0x1.366ae859e4237p-4, -0x1.0cd80203271d0p+0, 0x1.1dfe4790715fap-4, 0x1.4daf1344bed51p-1}, STATUS_OK},
+    };
+    for (const StepFrom& c : steps) {
+        expect_step(c);
     }
 }
 
