@@ -359,6 +359,10 @@ void beam_edge_bands() {
                 }
             }
         }
+        if (bands == 0) {
+            std::printf("%6g V: no band\n", voltage);
+            continue;
+        }
         std::printf("%6g V: %d bands (an exact hit reported as a miss in %d, the other way round in %d); in aim "
                     "%.2f um (at (%.4f, %.4f) cm) to %.2f um (at (%.4f, %.4f) cm) wide, on the screen up to %.3f mm\n",
                     voltage, bands, exact_only, traced_only, 1e6 * narrowest, 100 * narrowest_at.x,

@@ -125,17 +125,18 @@ TEST(beamshot_accuracy, WorstCaseOnTheFarCornerWithinTheSidewaysSpeedTimesTheLas
 }
 
 // Where the exact path meets the detector just inside an edge, the reported point, up to one step further
-// on and moving outwards, can lie beyond it: a hit reported as a miss. Between the aim whose exact path
-// meets the edge and the aim whose reported point does lies a thin band of such shots; each case is the
-// middle of one (found by bisection on both). Far from the charge the band is about a micrometre of aim
-// wide; for the strongly scattered shots it is a fraction of a micrometre of aim but millimetres on the
-// screen.
+// on and moving outwards, can lie beyond it: a hit reported as a miss. This happens only within the
+// overshoot of an edge, which expect_within_reporting_rule allows: a strip about a micrometre wide on the
+// screen for fast electrons aimed far from the charge (the first two cases lie midway between the aim whose
+// exact path meets the edge x = 20 cm and the aim whose reported point does), tens of micrometres at 10 V,
+// and millimetres for the strongly scattered shots (the last case, from the far corner search).
 TEST(beamshot_accuracy, ExactHitJustInsideAnEdgeReportedAsAMiss) {
     const struct {
         double x, y, voltage;
     } cases[] = {
         {0.19922136199149809, 0.0, 1000},
         {0.19992215276916153, 0.0, 10000},
+        {0.11282364955070526, 0.055663256936007925, 10},
         {0.054311504680168481, -0.025898037147453347, 10000},
     };
     for (const auto& c : cases) {
