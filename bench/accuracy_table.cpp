@@ -4,11 +4,18 @@
 // 10 kV, and aims close to the line through the charge, traced by the solver without aiming error and
 // compared with the exact crossing of the screen by the Coulomb hyperbola.
 //
+// Then the worst case over the whole detector: electrons aimed so close to the charge line that they are
+// scattered onto the detector's far corner, and the bands along the detector's edges in which the exact
+// path hits and the reported point misses, or the other way round.
+//
 // springbox: noise-free motor force readings of a few sequences against a fine classical Runge-Kutta
 // integration of the same equations, and how late a collision is reported.
+//
+// Arguments choose parts: springbox, grid, line, corner, edges (all of them without arguments).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -205,12 +212,195 @@ void springbox_runs() {
                 worst, worst / SENSOR_NOISE, 1e6 * earliest, 1e6 * latest);
 }
 
+// Aim at distance d (m) from the line through the charge, in direction phi (rad).
+struct Aim {
+    double x, y;
+};
+Aim aim_beside_charge(double d, double phi) { return {r_p.x + d * std::cos(phi), r_p.y + d * std::sin(phi)}; }
+
+bool exact_hit(Aim aim, double voltage) {
+    const exact_orbit::Crossing c = exact_orbit::first_crossing(Vector3d(aim.x, aim.y, -10.0),
+                                                                Vector3d(0, 0, exact_orbit::start_speed(voltage)));
+    return c.crosses && exact_orbit::on_detector(c.x, c.y);
+}
+
+bool traced_hit(Aim aim, double voltage) {
+    const PathEnd end = trace(Vector3d(aim.x, aim.y, -10.0), Vector3d(0, 0, exact_orbit::start_speed(voltage)),
+                              2000000);
+    return end.outcome == PATH_CROSSED && exact_orbit::on_detector(end.position.x, end.position.y);
+}
+
+// Distances d from the charge line, along direction phi, at which the exact path changes between hit and
+// miss: 300 aims from 1 um to 63 cm, each change then narrowed by bisection.
+std::vector<double> exact_edges(double phi, double voltage) {
+    std::vector<double> edges;
+    const int n = 300;
+    double previous_d = 0;
+    bool previous = false;
+    for (int i = 0; i <= n; ++i) {
+        const double d = 1e-6 * std::pow(10.0, 5.8 * i / n);
+        const bool hit = exact_hit(aim_beside_charge(d, phi), voltage);
+        if (i > 0 && hit != previous) {
+            double low = previous_d, high = d;
+            for (int k = 0; k < 80; ++k) {
+                const double middle = 0.5 * (low + high);
+                (exact_hit(aim_beside_charge(middle, phi), voltage) == previous ? low : high) = middle;
+            }
+            edges.push_back(0.5 * (low + high));
+        }
+        previous = hit;
+        previous_d = d;
+    }
+    return edges;
+}
+
+void beam_far_corner() {
+    // The overshoot grows with the step, which grows with the square of the distance from the charge, and
+    // with the sideways speed: it is largest for the electrons scattered onto the corner of the detector
+    // farthest from the charge, (-20, 20) cm. In that direction (and up to 2 degrees to either side), the
+    // shots just outside the innermost change between miss and hit: scattered through the largest angle that
+    // still reaches the detector, they cross it near that corner.
+    std::printf("beamshot, aims scattered onto the detector's far corner (-20, 20) cm: reported - exact crossing\n");
+    const double pi = std::acos(-1.0);
+    const double towards = std::atan2(0.2 - r_p.y, -0.2 - r_p.x);
+    for (double voltage : {10000.0, 5000.0, 2000.0, 1000.0, 100.0, 10.0, 1.0}) {
+        Summary summary;
+        double largest_bound = 0, worst_d = 0;
+        for (int i = -10; i <= 10; ++i) {
+            const double phi = towards + i * 0.2 * pi / 180;
+            const std::vector<double> edges = exact_edges(phi, voltage);
+            if (edges.empty()) {
+                continue;
+            }
+            for (int k = 0; k < 12; ++k) {
+                const double d = edges.front() * (1 + 0.0005 * k * k);
+                const Aim aim = aim_beside_charge(d, phi);
+                const Shot s = exact_orbit::compare_shot(aim.x, aim.y, voltage);
+                if (!(s.traced_hit || s.exact_hit)) {
+                    continue;
+                }
+                if (s.traced.outcome == PATH_CROSSED && s.exact.crosses) {
+                    largest_bound = std::max(largest_bound, s.overshoot_bound);
+                    if (summary.crossed == 0 || s.difference > summary.worst.difference) {
+                        worst_d = d;
+                    }
+                }
+                summary.add(s, aim.x, aim.y, voltage);
+            }
+        }
+        if (summary.crossed == 0) {
+            std::printf("%6g V: no hit\n", voltage);
+            continue;
+        }
+        const Vector3d& V = summary.worst.traced.velocity;
+        std::printf("%6g V: %d hits, %d of them a hit for one and a miss for the other; worst %.3f mm at aim (%.17g, "
+                    "%.17g) m, %.4f mm from the charge line,\n        exact crossing (%.2f, %.2f) cm, %s, deflected "
+                    "%.0f deg, %lld steps; its bound v_perp h %.3f mm, largest bound %.3f mm, largest excess over "
+                    "the bound %.4f um\n",
+                    voltage, summary.crossed, summary.disagree, 1e3 * summary.worst.difference, summary.worst_x,
+                    summary.worst_y, 1e3 * worst_d, 100 * static_cast<double>(summary.worst.exact.x),
+                    100 * static_cast<double>(summary.worst.exact.y),
+                    summary.worst.traced_hit ? "reported as a hit" : "reported as a miss",
+                    std::acos(V.z / V.magnitude()) * 180 / pi, summary.worst.traced.steps,
+                    1e3 * summary.worst.overshoot_bound, 1e3 * largest_bound, 1e6 * summary.largest_excess);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
+void beam_edge_bands() {
+    // Along 96 directions from the charge line, every change between hit and miss of the exact path, and the
+    // nearest change of the reported point: between the two the exact path and the program disagree.
+    std::printf("beamshot, bands along the detector's edges where the exact path and the program disagree\n");
+    const double pi = std::acos(-1.0);
+    for (double voltage : VOLTAGES) {
+        int bands = 0, exact_only = 0, traced_only = 0;
+        double narrowest = 1e9, widest = 0, widest_on_screen = 0;
+        Aim narrowest_at{}, widest_at{};
+        for (int i = 0; i < 96; ++i) {
+            const double phi = 2 * pi * (i + 0.5) / 96;
+            for (double exact_d : exact_edges(phi, voltage)) {
+                // Widen a bracket around the exact change until the reported hit changes within it.
+                double low = exact_d, high = exact_d;
+                bool found = false;
+                for (double w = 1e-9 + 1e-6 * exact_d; !found && w < 0.5 * exact_d; w *= 2) {
+                    low = exact_d - w;
+                    high = exact_d + w;
+                    found = traced_hit(aim_beside_charge(low, phi), voltage) !=
+                            traced_hit(aim_beside_charge(high, phi), voltage);
+                }
+                if (!found) {
+                    continue;
+                }
+                const bool low_hit = traced_hit(aim_beside_charge(low, phi), voltage);
+                for (int k = 0; k < 36; ++k) {
+                    const double middle = 0.5 * (low + high);
+                    (traced_hit(aim_beside_charge(middle, phi), voltage) == low_hit ? low : high) = middle;
+                }
+                const double traced_d = 0.5 * (low + high);
+                const double width = std::fabs(traced_d - exact_d);
+                ++bands;
+                const Aim inside = aim_beside_charge(0.5 * (exact_d + traced_d), phi);
+                const bool e = exact_hit(inside, voltage), t = traced_hit(inside, voltage);
+                exact_only += e && !t;
+                traced_only += t && !e;
+                const Vector3d velocity(0, 0, exact_orbit::start_speed(voltage));
+                const Aim a = aim_beside_charge(exact_d, phi), b = aim_beside_charge(traced_d, phi);
+                const exact_orbit::Crossing ca = exact_orbit::first_crossing(Vector3d(a.x, a.y, -10), velocity);
+                const exact_orbit::Crossing cb = exact_orbit::first_crossing(Vector3d(b.x, b.y, -10), velocity);
+                widest_on_screen = std::max(widest_on_screen, static_cast<double>(std::hypot(ca.x - cb.x, ca.y - cb.y)));
+                if (width < narrowest) {
+                    narrowest = width;
+                    narrowest_at = a;
+                }
+                if (width > widest) {
+                    widest = width;
+                    widest_at = a;
+                }
+            }
+        }
+        if (bands == 0) {
+            std::printf("%6g V: no band\n", voltage);
+            continue;
+        }
+        std::printf("%6g V: %d bands (an exact hit reported as a miss in %d, the other way round in %d); in aim "
+                    "%.2f um (at (%.4f, %.4f) cm) to %.2f um (at (%.4f, %.4f) cm) wide, on the screen up to %.3f mm\n",
+                    voltage, bands, exact_only, traced_only, 1e6 * narrowest, 100 * narrowest_at.x,
+                    100 * narrowest_at.y, 1e6 * widest, 100 * widest_at.x, 100 * widest_at.y, 1e3 * widest_on_screen);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
-int main() {
-    springbox_runs();
-    std::printf("\n");
-    beam_grid();
-    beam_near_line();
+int main(int argc, char** argv) {
+    auto chosen = [argc, argv](const char* part) {
+        if (argc < 2) {
+            return true;
+        }
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], part) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (chosen("springbox")) {
+        springbox_runs();
+        std::printf("\n");
+    }
+    if (chosen("grid")) {
+        beam_grid();
+    }
+    if (chosen("line")) {
+        beam_near_line();
+    }
+    if (chosen("corner")) {
+        beam_far_corner();
+    }
+    if (chosen("edges")) {
+        beam_edge_bands();
+    }
     return 0;
 }

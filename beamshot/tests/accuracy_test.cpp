@@ -80,9 +80,8 @@ TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingOnCoarseGrid) {
 
 TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingCloseToTheChargeLine) {
     // Aims beside the line through the charge parallel to the beam: strong deflections, slanted crossings
-    // with a large sideways speed, and electrons turned back. 0.06 mm at 10 kV holds the largest difference
-    // found for a hit (about 3 mm: scattered through a large angle, it crosses near the detector's edge at a
-    // grazing angle, where the steps are long).
+    // with a large sideways speed, and electrons turned back. The worst of all lie between these offsets and
+    // are tested on their own below.
     const struct {
         double offset, voltage;
     } cases[] = {{1e-2, 100},  {3e-3, 100},   {1e-2, 1000},  {3e-3, 1000}, {1e-3, 1000},
@@ -93,6 +92,58 @@ TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingCloseToTheChargeLine
             expect_within_reporting_rule(r_p.x + c.offset * std::cos(angle), r_p.y + c.offset * std::sin(angle),
                                          c.voltage);
         }
+    }
+}
+
+// The largest differences over the whole detector, found by a search over aims scattered onto its far
+// corner (bench/accuracy_table corner): the electron is turned through about 70 degrees onto (-20, 20) cm,
+// farthest from the charge, where the steps are longest, and crosses with most of its speed sideways (aimed
+// 0.054 mm from the charge line at 10 kV, farther at lower voltages). The reported point, a hit or just
+// beyond the edge, still lies within the sideways speed times the last step.
+TEST(beamshot_accuracy, WorstCaseOnTheFarCornerWithinTheSidewaysSpeedTimesTheLastStep) {
+    const struct {
+        double x, y, voltage;
+        double at_least;  // m, the difference the accuracy section quotes
+    } cases[] = {
+        {0.054311422189206024, -0.025897456947831909, 10000, 4.9e-3},
+        {0.054271578111953378, -0.02586130771316426, 5000, 3.6e-3},
+        {0.054143046767694124, -0.025758339737569313, 2000, 2.2e-3},
+        {0.053938615898686072, -0.02557927149930167, 1000, 1.55e-3},
+        {0.050224821956136818, -0.02229339344820935, 100, 0.5e-3},
+        {0.0037739749640636824, 0.018365461885521933, 10, 0.13e-3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.voltage);
+        expect_within_reporting_rule(c.x, c.y, c.voltage);
+        const exact_orbit::Shot shot = exact_orbit::compare_shot(c.x, c.y, c.voltage);
+        EXPECT_TRUE(shot.exact_hit);
+        EXPECT_GE(shot.difference, c.at_least);
+        // Within 2 cm of the far corner in both directions.
+        EXPECT_LT(shot.exact.x, -0.18);
+        EXPECT_GT(shot.exact.y, 0.18);
+    }
+}
+
+// Where the exact path meets the detector just inside an edge, the reported point, up to one step further
+// on and moving outwards, can lie beyond it: a hit reported as a miss. This happens only within the
+// overshoot of an edge, which expect_within_reporting_rule allows: a strip about a micrometre wide on the
+// screen for fast electrons aimed far from the charge (the first two cases lie midway between the aim whose
+// exact path meets the edge x = 20 cm and the aim whose reported point does), tens of micrometres at 10 V,
+// and millimetres for the strongly scattered shots (the last case, from the far corner search).
+TEST(beamshot_accuracy, ExactHitJustInsideAnEdgeReportedAsAMiss) {
+    const struct {
+        double x, y, voltage;
+    } cases[] = {
+        {0.19922136199149809, 0.0, 1000},
+        {0.19992215276916153, 0.0, 10000},
+        {0.11282364955070526, 0.055663256936007925, 10},
+        {0.054311504680168481, -0.025898037147453347, 10000},
+    };
+    for (const auto& c : cases) {
+        expect_within_reporting_rule(c.x, c.y, c.voltage);
+        const exact_orbit::Shot shot = exact_orbit::compare_shot(c.x, c.y, c.voltage);
+        EXPECT_TRUE(shot.exact_hit);
+        EXPECT_FALSE(shot.traced_hit);
     }
 }
 

@@ -101,6 +101,50 @@ for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
         new, status = simulate(rig, PERTURBED, A, dt)
         print("{%s, %s, %s, {%s}, %s}," % (name, float(A).hex(), float(dt).hex(), hexs(new), STATUS[status]))
 
+# States chosen so that any change to the order of the operations shows in some bit: none of the values
+# is exact in binary, the velocities have mixed signs and range from micrometres to metres per second,
+# and the spring extensions differ, so that no two terms of a sum are alike in size.
+STATES = [
+    ("FAST", (2.2049, -0.6173, 2.0114, 1.4377, 1.7391, -2.0713)),
+    ("CREEPING", (1.1071, 3.3e-7, 0.8303, -7.1e-6, 0.5133, 2.9e-5)),
+    ("LURCHING", (2.5917, 3.77, 2.3129, -4.19, 2.0871, 6.83)),
+    ("SAGGING", (0.9313, -0.0427, 0.6419, 0.0283, 0.4167, -0.1961)),
+    ("RISING", (2.269, 2.062, 2.1094, -0.8831, 1.8817, 0.5527)),
+    ("CLIMBING", (2.7279, 1.305, 2.2116, 0.0619, 2.1733, -1.447)),
+]
+print("// the states: name -> y1, v1, y2, v2, y3, v3")
+for name, st in STATES:
+    print("const State %s{%s};" % (name, hexs(st)))
+print("// force readings at the states: rig, state, A -> force")
+for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
+    for (sname, st), A in zip(STATES, [2.71, -0.93, 17.3, -6.07, 0.4523, 3.663]):
+        print("{%s, %s, %s, %s}," % (name, sname, float(A).hex(), force(rig, st, A).hex()))
+print("// one step from the states: rig, state, A, dt -> state")
+for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
+    for sname, st in STATES:
+        for A, dt in [(1.37, 1e-4), (-2.9, 3e-3)]:
+            new, status = simulate(rig, st, A, dt)
+            print("{%s, %s, %s, %s, {%s}, %s}," % (name, sname, float(A).hex(), float(dt).hex(), hexs(new), STATUS[status]))
+
+# Steps in which a difference in the last bit of an acceleration or of an increment survives the sum it
+# goes into: masses nearly at rest beside a*dt, a fast box beside resting masses (the damping terms are
+# large), and bodies just above the floor (their heights as small as their increments). Picked from random
+# states, all values with four significant digits, so that together they show every reordering tried.
+EDGE_STEPS = [
+    ("STIFF", (1.446, 8.38, 1.2465, -6.319e-06, 1.1508, -1.486e-06), -4.369, 0.0005),
+    ("RIG", (2.4562, 8.647, 2.1476, -1.441e-06, 2.0998, -1.8e-06), -5.122, 0.0005),
+    ("RIG", (1.0995, 6.511, 0.8337, -0.001323, 0.6174, 0.00273), 2.407, 0.002),
+    ("RIG", (0.6005, 2.999, 0.008, -2.354, 0.0016, -0.7922), -0.1418, 0.002),
+    ("RIG", (0.6218, 1.779, 0.0298, -2.298, 0.0244, 1.627), 8.16, 0.002),
+    ("STIFF", (2.5042, -6.639, 2.4326, -0.04732, 2.1767, 0.01077), 4.855, 0.0005),
+    ("RIG", (0.6737, -1.949, 0.085, -0.6666, 0.0756, -0.5936), -1.066, 0.002),
+    ("STIFF", (0.6665, 0.7489, 0.0781, -1.263, 0.0685, 0.6707), 0.3526, 0.002),
+]
+print("// one step from states where last bits survive: rig, state, A, dt -> state")
+for name, st, A, dt in EDGE_STEPS:
+    new, status = simulate({"RIG": RIG, "STIFF": STIFF}[name], st, A, dt)
+    print("{%s, {%s}, %s, %s, {%s}, %s}," % (name, hexs(st), float(A).hex(), float(dt).hex(), hexs(new), STATUS[status]))
+
 print("// runs from the perturbed state")
 RUNS = [
     ("swing", [(30, 1.5)] + [(20, -2.25), (10, 0.75)] * 3),
