@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <streambuf>
 
 #include "3D_vector.h"
 #include "charge.h"

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <streambuf>
 #include <vector>
 
 #include "main.h"

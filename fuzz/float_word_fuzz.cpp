@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iostream>
 #include <locale>
-#include <sstream>
 #include <string>
 #include <vector>
 

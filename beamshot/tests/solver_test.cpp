@@ -4,7 +4,6 @@
 #include <functional>
 #include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "3D_vector.h"

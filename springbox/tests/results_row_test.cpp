@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
