@@ -38,7 +38,7 @@ struct State {
 };
 // Box top, mass 2 and mass 3 (m), each with its velocity (m/s).
 const State PERTURBED{1.8137, 0.0731, 1.5521, -0.0419, 1.2163, 0.1123};
-// States in which a change to the order of any operation shows in some bit: no value is exact in binary,
+// States in which most changes to the order of the operations show in some bit: no value is exact in binary,
 // the velocities have mixed signs and range from micrometres to metres per second, and the two springs are
 // stretched by different amounts. Fast: box falling, mass 2 rising; creeping: all nearly at rest; lurching:
 // metres per second against each other; sagging: low in the room; rising and climbing: the box moving up

@@ -101,9 +101,9 @@ for name, rig in [("RIG", RIG), ("STIFF", STIFF)]:
         new, status = simulate(rig, PERTURBED, A, dt)
         print("{%s, %s, %s, {%s}, %s}," % (name, float(A).hex(), float(dt).hex(), hexs(new), STATUS[status]))
 
-# States chosen so that any change to the order of the operations shows in some bit: none of the values
-# is exact in binary, the velocities have mixed signs and range from micrometres to metres per second,
-# and the spring extensions differ, so that no two terms of a sum are alike in size.
+# More states away from rest, in which most changes to the order of the operations show in some bit: none
+# of the values is exact in binary, the velocities have mixed signs and range from micrometres to metres
+# per second, and the spring extensions differ, so that no two terms of a sum are alike in size.
 STATES = [
     ("FAST", (2.2049, -0.6173, 2.0114, 1.4377, 1.7391, -2.0713)),
     ("CREEPING", (1.1071, 3.3e-7, 0.8303, -7.1e-6, 0.5133, 2.9e-5)),
