@@ -19,7 +19,23 @@ mergeInto(LibraryManager.library, {
     var stream = FS.getStream(fd);
     if (!stream || !Module.labInputWaits || !Module.labInputWaits(stream)) return read();
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.labAwaitInput(function () { wakeUp(read()); });
+      Module.labAwaitInput(function () {
+        // main may return while being rewound from here: then end the program as its return from main
+        // would have (exit runs the exit handlers, flushes the streams and reports the status).
+        Asyncify.asyncPromiseHandlers = {
+          resolve: function (status) {
+            try {
+              exit(status);
+            } catch (e) {
+              if (!(e instanceof ExitStatus)) throw e;
+            }
+          },
+          reject: function (e) {
+            if (!(e instanceof ExitStatus)) throw e;
+          },
+        };
+        wakeUp(read());
+      });
     });
   },
 

@@ -19,8 +19,8 @@
 const encoder = new TextEncoder();
 
 export class ProgramTerminal {
-  // program: 'beamshot' or 'springbox'; code: { workerUrl, wasm } (a Blob URL of the worker's script and
-  // the program's WebAssembly); element: where the terminal goes; hooks: optional callbacks output(text),
+  // program: 'beamshot' or 'springbox'; code: a function giving { workerUrl, wasm } (a Blob URL of the
+  // worker's script and the program's WebAssembly); element: where the terminal goes; hooks: optional callbacks output(text),
   // fileOpen(path, bytes), fileWrite(path, position, bytes), fileClose(path), ended(text); test: keep the
   // transcript and the clock readings for the tests.
   constructor(program, code, element, hooks, test) {
@@ -65,13 +65,14 @@ export class ProgramTerminal {
     this.decoder = new TextDecoder();
     this.transcript = [];
     this.clock = [];
-    this.worker = new Worker(this.code.workerUrl);
+    const code = this.code();
+    this.worker = new Worker(code.workerUrl);
     this.worker.onmessage = (event) => this.fromProgram(event.data);
     this.worker.onerror = (event) => {
       event.preventDefault();
       this.finish(`${this.program} stopped: ${event.message}`);
     };
-    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: this.code.wasm, test: this.test });
+    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: code.wasm, test: this.test });
     this.running = true;
     this.startedAt = performance.now();
   }
