@@ -16,8 +16,10 @@ mergeInto(LibraryManager.library, {
         return e.errno;
       }
     };
+    // While the stack is rewound after a sleep, the read was already done: handleSleep returns its result.
     var stream = FS.getStream(fd);
-    if (!stream || !Module.labInputWaits || !Module.labInputWaits(stream)) return read();
+    var waits = stream && Module.labInputWaits && Module.labInputWaits(stream);
+    if (Asyncify.state === Asyncify.State.Normal && !waits) return read();
     return Asyncify.handleSleep(function (wakeUp) {
       Module.labAwaitInput(function () {
         // main may return while being rewound from here: then end the program as its return from main
