@@ -54,14 +54,19 @@ function makeLifecycle(name, terminal) {
 }
 
 // A program's code, carried in the page itself: the worker's script (messages.js, the program's Emscripten
-// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 once.
+// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 when the program first starts.
 function programCode(name) {
-  const script = [$('worker-messages').textContent, $(`${name}-glue`).textContent, $('worker-main').textContent];
-  const workerUrl = URL.createObjectURL(new Blob(script, { type: 'text/javascript' }));
-  const text = atob($(`${name}-wasm`).textContent.trim());
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return { workerUrl, wasm: bytes.buffer };
+  let code = null;
+  return () => {
+    if (code) return code;
+    const script = [$('worker-messages').textContent, $(`${name}-glue`).textContent, $('worker-main').textContent];
+    const workerUrl = URL.createObjectURL(new Blob(script, { type: 'text/javascript' }));
+    const text = atob($(`${name}-wasm`).textContent.trim());
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    code = { workerUrl, wasm: bytes.buffer };
+    return code;
+  };
 }
 
 // What is kept only in this page's memory (storage refused) and not yet downloaded: leaving the page asks

@@ -16,10 +16,28 @@ mergeInto(LibraryManager.library, {
         return e.errno;
       }
     };
+    // While the stack is rewound after a sleep, the read was already done: handleSleep returns its result.
     var stream = FS.getStream(fd);
-    if (!stream || !Module.labInputWaits || !Module.labInputWaits(stream)) return read();
+    var waits = stream && Module.labInputWaits && Module.labInputWaits(stream);
+    if (Asyncify.state === Asyncify.State.Normal && !waits) return read();
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.labAwaitInput(function () { wakeUp(read()); });
+      Module.labAwaitInput(function () {
+        // main may return while being rewound from here: then end the program as its return from main
+        // would have (exit runs the exit handlers, flushes the streams and reports the status).
+        Asyncify.asyncPromiseHandlers = {
+          resolve: function (status) {
+            try {
+              exit(status);
+            } catch (e) {
+              if (!(e instanceof ExitStatus)) throw e;
+            }
+          },
+          reject: function (e) {
+            if (!(e instanceof ExitStatus)) throw e;
+          },
+        };
+        wakeUp(read());
+      });
     });
   },
 

@@ -26,10 +26,10 @@ const KEPT_ANNOUNCEMENTS = 40;
 const LONGEST_ANNOUNCEMENT = 400;
 
 export class ProgramTerminal {
-  // program: 'beamshot' or 'springbox'; code: { workerUrl, wasm } (a Blob URL of the worker's script and
-  // the program's WebAssembly); element: where the terminal goes; hooks: optional callbacks started(),
-  // output(text), fileOpen(path, bytes), fileWrite(path, position, bytes), fileClose(path), ended(text);
-  // test: keep the transcript and the clock readings for the tests.
+  // program: 'beamshot' or 'springbox'; code: a function giving { workerUrl, wasm } (a Blob URL of the
+  // worker's script and the program's WebAssembly); element: where the terminal goes; hooks: optional
+  // callbacks started(), output(text), fileOpen(path, bytes), fileWrite(path, position, bytes),
+  // fileClose(path), ended(text); test: keep the transcript and the clock readings for the tests.
   constructor(program, code, element, hooks, test) {
     this.program = program;
     this.code = code;
@@ -182,13 +182,14 @@ export class ProgramTerminal {
     this.decoder = new TextDecoder();
     this.transcript = [];
     this.clock = [];
-    this.worker = new Worker(this.code.workerUrl);
+    const code = this.code();
+    this.worker = new Worker(code.workerUrl);
     this.worker.onmessage = (event) => this.fromProgram(event.data);
     this.worker.onerror = (event) => {
       event.preventDefault();
       this.finish(`${this.program} stopped: ${event.message}`);
     };
-    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: this.code.wasm, test: this.test });
+    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: code.wasm, test: this.test });
     this.running = true;
     this.startedAt = performance.now();
     if (this.hooks.started) this.hooks.started();

@@ -145,25 +145,38 @@ async function springboxRun(browser, url) {
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
   check((await screen(page, 'springbox')).includes('  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.'),
     'the pasted step is listed');
-  const entered = await page.evaluate(() => {
+  // Watch the screen while the run goes on, from inside the page (every 10 ms, each time the terminal has
+  // drawn): the last lines as shown, until the run has ended.
+  const entered = await page.evaluate((header) => {
+    const term = window.lab.springbox.terminal.term;
+    const seen = [];
+    const lastLines = () => {
+      const buffer = term.buffer.active;
+      const lines = [];
+      for (let i = Math.max(0, buffer.length - 40); i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true).trimEnd());
+      while (lines.length && lines[lines.length - 1] === '') lines.pop();
+      return lines;
+    };
+    window.liveRows = seen;
+    const timer = setInterval(() => {
+      const lines = lastLines();
+      const at = lines.lastIndexOf(header);
+      if (at >= 0 && lines.length === at + 2) seen.push(lines[at + 1]);
+      if (lines.includes('Experiment ended successfully.')) clearInterval(timer);
+    }, 10);
+    term.onRender(() => {
+      const lines = lastLines();
+      const at = lines.lastIndexOf(header);
+      if (at >= 0 && lines.length === at + 2) seen.push(lines[at + 1]);
+    });
     const at = performance.now();
-    window.lab.springbox.terminal.term.input('run\r');
+    term.input('run\r');
     return at;
-  });
-
-  // Watch the screen while the run goes on: the header stays, the row below it changes, nothing follows.
-  const rows = new Set();
-  let ended = false;
-  while (!ended) {
-    const lines = await screen(page, 'springbox');
-    const header = lines.lastIndexOf(COLUMN_HEADER);
-    if (header >= 0 && lines.length === header + 2) {
-      check(ROW.test(lines[header + 1]), `live row: ${lines[header + 1]}`);
-      rows.add(lines[header + 1]);
-    }
-    ended = lines.includes('Experiment ended successfully.');
-    await sleep(25);
-  }
+  }, COLUMN_HEADER);
+  await waitForPrompt(page, 'springbox', HELP_END);
+  const shown = await page.evaluate(() => window.liveRows);
+  shown.forEach((row) => check(ROW.test(row), `live row: ${row}`));
+  const rows = new Set(shown);
   check(rows.size >= 4, `the live row showed only ${rows.size} different rows during the run`);
 
   const { out } = await transcript(page, 'springbox');

@@ -1,7 +1,7 @@
 // Browser tests of the web edition in WebKit: Debian's WebKitWebDriver starts MiniBrowser (WebKitGTK) under
 // a virtual X server (xvfb-run) and is spoken to in W3C WebDriver over HTTP, with Node's own fetch. In each
 // way of opening the page, a beamshot shot is typed key by key and a short springbox run writes a results
-// file, checked by its content.
+// file, both checked by the downloads' content; Ctrl-D then ends beamshot, Ctrl-C springbox.
 //
 //   node webkit_test.mjs --build DIR --mode server|file|static [--shots DIR]
 //
@@ -204,9 +204,15 @@ async function waitForPrompt(webkit, program, text, timeout = 15000) {
 }
 
 // Keys typed into a program's terminal: its input gets the focus, then the keys are pressed one by one.
-async function typeInto(webkit, program, keys) {
+async function typeInto(webkit, program, keys, options = {}) {
   await webkit.evaluate((name) => document.querySelector(`#${name}-terminal textarea`).focus(), program);
-  await webkit.keys(keys);
+  await webkit.keys(keys, options);
+}
+
+// Waits until the program has ended; returns the tab's status line.
+async function ended(webkit, program) {
+  return webkit.waitFor((name) => !window.lab[name].terminal.running && document.getElementById(`${name}-status`).textContent,
+    [program], 10000, `end of ${program}`);
 }
 
 // The text of a file the page handed to the user as a download.
@@ -240,6 +246,9 @@ async function beamshotShot(webkit, mode) {
   await webkit.click('#beamshot-csv');
   const csv = await downloaded(webkit, 'shots.csv');
   equal(csv, `voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n1000,5,3,${hit ? `${hit[1]},${hit[2]}` : ','}\n`, 'shots.csv');
+  // Ctrl-D on the empty line is the end of input: the program ends as at the end of a file.
+  await typeInto(webkit, 'beamshot', 'd', { control: true });
+  equal(await ended(webkit, 'beamshot'), 'beamshot has ended (exit status 0).', 'status after Ctrl-D');
 }
 
 async function springboxRun(webkit) {
@@ -273,6 +282,9 @@ async function springboxRun(webkit) {
     check(m && m[1] === (i / 100).toFixed(2) && m[3] === '+1.00', `row ${i} of run.txt: ${row}`);
   });
   equal(file.slice(-2).join('\n'), '\nExperiment ended successfully.', 'end of run.txt');
+  // Ctrl-C ends the program at once.
+  await typeInto(webkit, 'springbox', 'c', { control: true });
+  equal(await ended(webkit, 'springbox'), 'springbox was ended with Ctrl-C.', 'status after Ctrl-C');
 }
 
 async function main() {
