@@ -11,7 +11,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { BROWSER_ARGS, MODES, launch, openPage, serve, servePage, type, waitForPrompt } from '../tests/lab.mjs';
 
@@ -26,7 +26,7 @@ function quantile(values, q) {
 }
 
 const site = execFileSync(join(web, 'build.sh'), process.argv.slice(2, 3), { encoding: 'utf8' }).trim();
-const buildDir = dirname(site);
+const buildDir = resolve(dirname(site));
 execFileSync('cmake', ['--build', buildDir, '--target', 'beamshot_shot_bench', 'beamshot_shot_bench_plain', '-j2'], { stdio: 'ignore' });
 
 // Native: the same file and springbox, built by the project's own CMake targets and flags.
