@@ -2,6 +2,8 @@
 // the shots as CSV. Shots come from the program's own output: the echo line gives the aim and the voltage,
 // the next outcome line the hit (or "not detected").
 
+// The echo is not anchored at the start of the line: the program writes it straight after the y prompt,
+// which has no line end of its own (the user's answer is echoed by the terminal, not by the program).
 const ECHO = /Electron beam fired with parameters \(x, y, V\) = \((\S+)cm, (\S+)cm, (\S+)V\)/;
 const HIT = /^Electron detected at \(x, y\) = \((\S+)cm, (\S+)cm\)$/;
 const MISS = /^Electron not detected\.\.\.$/;
