@@ -13,7 +13,7 @@ import { mkdtempSync, writeFileSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BROWSER_ARGS, MODES, launch, openPage, serve, servePage, type, waitForPrompt } from '../tests/lab.mjs';
+import { MODES, STATIC_HOST, launch, openPage, serve, servePage, type, waitForPrompt } from '../tests/lab.mjs';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 const source = join(web, '..');
@@ -67,7 +67,7 @@ await browser.close();
 // opening the page to beamshot's first prompt (the page's navigation start to the prompt's arrival).
 async function liveRows(mode) {
   const opened = await servePage(mode, buildDir);
-  const browser = await launch(BROWSER_ARGS[mode]);
+  const browser = await launch('chromium', { hosts: mode === 'static' ? [STATIC_HOST] : [] });
   const first = await browser.newPage();
   await first.goto(`${opened.url}?test`);
   await first.waitForFunction(() => window.lab && window.lab.beamshot.terminal.transcript.length > 0, { polling: 'raf' });
