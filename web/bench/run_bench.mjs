@@ -1,7 +1,7 @@
 // Speed of the web edition (a benchmark, not a test):
 // 1. the slowest beamshot shot of the benchmarks (aimed 3e-5 m beside the line through the charge, 3000 V),
 //    timed by the same code (shot_timer.cpp) compiled natively and to WebAssembly (as the programs are, with
-//    Asyncify, and without it), run in a browser worker;
+//    Asyncify, and without it), run in a browser worker in Chromium and in Firefox;
 // 2. springbox's live rows in the page over a 10 s run: how late each row reaches the page, p50 and p90, in
 //    each way of opening the page (lab.mjs);
 // 3. the time from opening the page to beamshot's first prompt, in each way.
@@ -37,31 +37,47 @@ const native = join(nativeDir, 'web', 'tests', 'web_shot_timer');
 const nativeTimes = execFileSync(native, [String(SHOTS)], { encoding: 'utf8' }).trim().split('\n').map(Number);
 const scratch = mkdtempSync(join(tmpdir(), 'web-bench-'));
 
-// Browser: the WebAssembly build of the same file in a worker of a plain page.
-async function timeShots(name) {
-  for (const f of [`${name}.js`, `${name}.wasm`]) copyFileSync(join(buildDir, 'bench', f), join(scratch, f));
-  writeFileSync(join(scratch, 'bench_worker.js'), `
-self.Module = { arguments: ['${SHOTS}'], print: (t) => postMessage(t), printErr: (t) => postMessage('err ' + t),
+// Browser: the WebAssembly build of the same file in workers of a plain page, in Chromium and in Firefox.
+// The first dozen shots of each build in a fresh browser were up to twice as slow and scattered, whichever
+// build came first (the engine is still compiling the module's optimised code beside it on a two-core
+// machine); so each build first fires WARM_UP shots, reported apart, then the two builds take turns,
+// ROUNDS rounds each, and the median is over all their shots.
+const WARM_UP = 12;
+const ROUNDS = 2;
+function pageFiles() {
+  for (const name of ['beamshot_shot_bench', 'beamshot_shot_bench_plain']) {
+    for (const f of [`${name}.js`, `${name}.wasm`]) copyFileSync(join(buildDir, 'bench', f), join(scratch, f));
+    writeFileSync(join(scratch, `${name}_worker.js`), `
+self.Module = { arguments: [self.name], print: (t) => postMessage(t), printErr: (t) => postMessage('err ' + t),
   onExit: () => postMessage('done') };
 importScripts('${name}.js');`);
+  }
   writeFileSync(join(scratch, 'index.html'), `<!doctype html><meta charset="utf-8"><script>
-window.times = []; window.done = false;
-const w = new Worker('bench_worker.js');
-w.onmessage = (e) => { if (e.data === 'done') window.done = true; else window.times.push(e.data); };
+window.timeShots = (name, shots) => new Promise((resolve) => {
+  const times = [];
+  const worker = new Worker(name + '_worker.js', { name: String(shots) });
+  worker.onmessage = (e) => { if (e.data === 'done') resolve(times); else times.push(Number(e.data)); };
+});
 </script>`);
+}
+async function timeShots(engine) {
   const server = await serve(scratch);
+  const browser = await launch(engine);
   const page = await browser.newPage();
   await page.goto(server.url);
-  await page.waitForFunction(() => window.done, { timeout: 600000, polling: 200 });
-  const times = (await page.evaluate(() => window.times)).map(Number);
-  await page.close();
+  const run = (name, shots = SHOTS) => page.evaluate((n, s) => window.timeShots(n, s), name, shots);
+  const times = { warmAsyncify: await run('beamshot_shot_bench', WARM_UP),
+    warmPlain: await run('beamshot_shot_bench_plain', WARM_UP), asyncify: [], plain: [] };
+  for (let round = 0; round < ROUNDS; ++round) {
+    times.asyncify.push(...await run('beamshot_shot_bench'));
+    times.plain.push(...await run('beamshot_shot_bench_plain'));
+  }
+  await browser.close();
   server.stop();
-  return times;
+  return { engine, ...times };
 }
-const browser = await launch();
-const wasmTimes = await timeShots('beamshot_shot_bench');
-const plainTimes = await timeShots('beamshot_shot_bench_plain');
-await browser.close();
+pageFiles();
+const shotRuns = [await timeShots('chromium'), await timeShots('firefox')];
 
 // springbox: a 10 s step at rest; the row for t s is due t s after the row for 0 s. Also the time from
 // opening the page to beamshot's first prompt (the page's navigation start to the prompt's arrival).
@@ -137,11 +153,16 @@ const nativeLate = nativePaced.map((r) => r.at - nativeStart - 1000 * r.t);
 const fmt = (v) => v.toFixed(1);
 const max = (values) => values.reduce((a, b) => Math.max(a, b), -Infinity);
 const ratio = (times) => (median(times) / median(nativeTimes)).toFixed(2);
-console.log(`beamshot slow shot (${SHOTS} shots, median): native ${fmt(median(nativeTimes))} ms, browser ${fmt(median(wasmTimes))} ms, `
-  + `ratio ${ratio(wasmTimes)} (goal: 1.2 or less); without Asyncify ${fmt(median(plainTimes))} ms, ratio ${ratio(plainTimes)}`);
+console.log(`beamshot slow shot, median of ${SHOTS} native shots and ${ROUNDS * SHOTS} per build in each browser `
+  + `(goal: 1.2 or less where the page is isolated, 1.6 or less where not): native ${fmt(median(nativeTimes))} ms`);
 console.log(`  native ms: ${nativeTimes.map(fmt).join(' ')}`);
-console.log(`  browser ms: ${wasmTimes.map(fmt).join(' ')}`);
-console.log(`  browser ms without Asyncify: ${plainTimes.map(fmt).join(' ')}`);
+for (const { engine, asyncify, plain, warmAsyncify, warmPlain } of shotRuns) {
+  console.log(`  ${engine}: with Asyncify ${fmt(median(asyncify))} ms, ratio ${ratio(asyncify)}; `
+    + `without Asyncify ${fmt(median(plain))} ms, ratio ${ratio(plain)}; the first ${WARM_UP} shots after opening: `
+    + `with ${fmt(median(warmAsyncify))} ms, without ${fmt(median(warmPlain))} ms (medians)`);
+  console.log(`    ms with Asyncify: ${asyncify.map(fmt).join(' ')}`);
+  console.log(`    ms without: ${plain.map(fmt).join(' ')}`);
+}
 for (const run of runs) {
   console.log(`${run.mode}: first prompt ${fmt(run.firstPrompt)} ms after opening the page (goal: under 1500 ms)`);
   console.log(`  springbox live rows over a 10 s run (${run.late.length} rows), lateness on the page `
