@@ -14,8 +14,8 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
-  ENGINES, MODES, STATIC_HOST, check, downloaded, equal, launch, openPage, screen, servePage, sleep, type, waitForEnd,
-  waitForPrompt,
+  ENGINES, HELP_END, MODES, NAME_PROMPT_END, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
+  openPage, screen, servePage, sleep, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
@@ -25,13 +25,7 @@ const mode = options.mode || 'server';
 const chromium = engine === 'chromium';
 const hosts = mode === 'static' ? [STATIC_HOST] : [];
 
-const VOLTAGE = 'Beam accelerating voltage in V:';
-const X = 'x-coordinate of the electron beam in cm:';
-const Y = 'y-coordinate of the electron beam in cm:';
 const HIT = /^Electron detected at \(x, y\) = \((-?\d+\.\d)cm, (-?\d+\.\d)cm\)$/;
-const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.5 -0.4 repeat 10 1.5 0.4 endrepeat").';
-const NAME_PROMPT_END = 'are not allowed.';
-const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
 const SUCCESS = 'Experiment ended successfully.';
 
 // axe-core from the project's own node_modules, evaluated in the page (never fetched from elsewhere).

@@ -12,23 +12,16 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import {
-  ENGINES, MODES, STATIC_HOST, check, downloaded, equal, launch, openPage, screen, servePage, sleep, transcript,
-  type, waitForEnd, waitForPrompt,
+  COLUMN_HEADER, ENGINES, HELP_END, MODES, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
+  checkOneStepFile, downloaded, equal, launch, openPage, screen, servePage, sleep, transcript, type, waitForEnd,
+  waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 
-const VOLTAGE = 'Beam accelerating voltage in V:';
 const BAD_VOLTAGE = 'Invalid entry.  Voltage must be between 1 and 10000:';
-const X = 'x-coordinate of the electron beam in cm:';
-const Y = 'y-coordinate of the electron beam in cm:';
 const BAD_Y = 'Invalid entry.  y-coordinate must be between -20 and 20:';
-const SEPARATOR = '------------------------------------------------';
-const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.5 -0.4 repeat 10 1.5 0.4 endrepeat").';
-const NAME_PROMPT_END = 'are not allowed.';
-const COLUMN_HEADER = '| Time (s) | Force (N) | Accel (m/s^2) |';
-const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
 
 // The colours of the canvas pixels within r pixels of (x, y), in page pixels.
 function pixelsNear(page, canvasId, x, y, r) {
@@ -207,17 +200,7 @@ async function springboxRun(browser, url) {
   await page.waitForSelector('#springbox-files li');
   equal(await page.$eval('#springbox-files li .file-name', (e) => e.textContent), 'run.txt', 'listed results file');
   await page.click('#springbox-files li button');
-  const file = await downloaded(page, 'run.txt');
-  const lines = file.split('\n');
-  equal(lines.slice(0, 6).join('\n'), 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n'
-    + '  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n' + COLUMN_HEADER, 'header of run.txt');
-  const table = lines.slice(6, -2);
-  equal(table.length, 51, 'rows in run.txt');
-  table.forEach((row, i) => {
-    const m = ROW.exec(row);
-    check(m && m[1] === (i / 100).toFixed(2) && m[3] === '+2.00', `row ${i} of run.txt: ${row}`);
-  });
-  equal(lines.slice(-2).join('\n'), '\nExperiment ended successfully.', 'end of run.txt');
+  checkOneStepFile(await downloaded(page, 'run.txt'), '+2.00', '0.50');
 
   // The plot: the force in its colour in the upper panel, the acceleration in the lower.
   if (options.shots) await page.screenshot({ path: join(options.shots, 'springbox.png'), fullPage: true });

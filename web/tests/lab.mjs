@@ -138,21 +138,24 @@ export async function downloaded(page, name) {
   return (await found.jsonValue()).text;
 }
 
-// The terminal's text, line by line (lines the terminal wrapped joined again), without trailing blanks.
+// In the page: the terminal's text, line by line (lines the terminal wrapped joined again), without trailing
+// blanks. A plain function, so that any driver can send it to the page.
+export function screenLines(name) {
+  const buffer = window.lab[name].terminal.term.buffer.active;
+  const lines = [];
+  for (let i = 0; i < buffer.length; i++) {
+    const line = buffer.getLine(i);
+    const text = line.translateToString(true);
+    if (line.isWrapped && lines.length) lines[lines.length - 1] += text;
+    else lines.push(text);
+  }
+  for (let i = 0; i < lines.length; i++) lines[i] = lines[i].trimEnd();
+  while (lines.length && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
 export function screen(page, program) {
-  return page.evaluate((name) => {
-    const buffer = window.lab[name].terminal.term.buffer.active;
-    const lines = [];
-    for (let i = 0; i < buffer.length; i++) {
-      const line = buffer.getLine(i);
-      const text = line.translateToString(true);
-      if (line.isWrapped && lines.length) lines[lines.length - 1] += text;
-      else lines.push(text);
-    }
-    for (let i = 0; i < lines.length; i++) lines[i] = lines[i].trimEnd();
-    while (lines.length && lines[lines.length - 1] === '') lines.pop();
-    return lines;
-  }, program);
+  return page.evaluate(screenLines, program);
 }
 
 // Everything the program wrote so far, per stream, as text.
@@ -194,6 +197,31 @@ export async function waitForPrompt(page, program, text, timeout = 10000) {
 export async function waitForEnd(page, program, timeout = 10000) {
   await page.waitForFunction((name) => !window.lab[name].terminal.running, { timeout }, program);
   return page.evaluate((name) => document.getElementById(`${name}-status`).textContent, program);
+}
+
+// The programs' own texts that the tests wait for or find.
+export const VOLTAGE = 'Beam accelerating voltage in V:';
+export const X = 'x-coordinate of the electron beam in cm:';
+export const Y = 'y-coordinate of the electron beam in cm:';
+export const SEPARATOR = '------------------------------------------------';
+export const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.5 -0.4 repeat 10 1.5 0.4 endrepeat").';
+export const NAME_PROMPT_END = 'are not allowed.';
+export const COLUMN_HEADER = '| Time (s) | Force (N) | Accel (m/s^2) |';
+export const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
+
+// Checks a results file of a run of one step (the acceleration, e.g. '+2.00', for the seconds given, e.g.
+// '0.50'): the header naming the step, a row every 0.01 s from 0 with that acceleration, the closing sentence.
+export function checkOneStepFile(text, acceleration, seconds) {
+  const lines = text.split('\n');
+  equal(lines.slice(0, 6).join('\n'), 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n'
+    + `  Accelerate the box with a = ${acceleration} m/s^2 for ${seconds} seconds.\n\n${COLUMN_HEADER}`, 'header of the results file');
+  const table = lines.slice(6, -2);
+  equal(table.length, Math.round(100 * Number(seconds)) + 1, 'rows in the results file');
+  table.forEach((row, i) => {
+    const m = ROW.exec(row);
+    check(m && m[1] === (i / 100).toFixed(2) && m[3] === acceleration, `row ${i} of the results file: ${row}`);
+  });
+  equal(lines.slice(-2).join('\n'), '\nExperiment ended successfully.', 'end of the results file');
 }
 
 export function check(condition, message) {

@@ -13,7 +13,10 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { MODES, STATIC_HOST, check, equal, servePage, sleep } from './lab.mjs';
+import {
+  COLUMN_HEADER, HELP_END, MODES, NAME_PROMPT_END, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check, checkOneStepFile,
+  equal, screenLines, servePage, sleep,
+} from './lab.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -168,28 +171,6 @@ class WebKit {
   }
 }
 
-const VOLTAGE = 'Beam accelerating voltage in V:';
-const X = 'x-coordinate of the electron beam in cm:';
-const Y = 'y-coordinate of the electron beam in cm:';
-const SEPARATOR = '------------------------------------------------';
-const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.5 -0.4 repeat 10 1.5 0.4 endrepeat").';
-const NAME_PROMPT_END = 'are not allowed.';
-const COLUMN_HEADER = '| Time (s) | Force (N) | Accel (m/s^2) |';
-const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
-
-// In the page: the terminal's text, line by line (wrapped lines joined), without trailing blanks.
-function screenLines(name) {
-  const buffer = window.lab[name].terminal.term.buffer.active;
-  const lines = [];
-  for (let i = 0; i < buffer.length; i++) {
-    const line = buffer.getLine(i);
-    const text = line.translateToString(true);
-    if (line.isWrapped && lines.length) lines[lines.length - 1] += text;
-    else lines.push(text.trimEnd());
-  }
-  while (lines.length && lines[lines.length - 1] === '') lines.pop();
-  return lines.map((l) => l.trimEnd());
-}
 
 async function waitForPrompt(webkit, program, text, timeout = 15000) {
   const start = Date.now();
@@ -272,16 +253,7 @@ async function springboxRun(webkit) {
   await webkit.waitFor(() => [...document.querySelectorAll('#springbox-files .file-name')].some((e) => e.textContent === 'run.txt'),
     [], 10000, 'run.txt in the list of results files');
   await webkit.click('#springbox-files li button');
-  const file = (await downloaded(webkit, 'run.txt')).split('\n');
-  equal(file.slice(0, 6).join('\n'), 'Varno 2020 - Experiment 2\n\nExperiment sequence:\n'
-    + '  Accelerate the box with a = +1.00 m/s^2 for 0.20 seconds.\n\n' + COLUMN_HEADER, 'header of run.txt');
-  const table = file.slice(6, -2);
-  equal(table.length, 21, 'rows in run.txt');
-  table.forEach((row, i) => {
-    const m = ROW.exec(row);
-    check(m && m[1] === (i / 100).toFixed(2) && m[3] === '+1.00', `row ${i} of run.txt: ${row}`);
-  });
-  equal(file.slice(-2).join('\n'), '\nExperiment ended successfully.', 'end of run.txt');
+  checkOneStepFile(await downloaded(webkit, 'run.txt'), '+1.00', '0.20');
   // Ctrl-C ends the program at once.
   await typeInto(webkit, 'springbox', 'c', { control: true });
   equal(await ended(webkit, 'springbox'), 'springbox was ended with Ctrl-C.', 'status after Ctrl-C');
