@@ -3,7 +3,7 @@
 //    timed by the same code (shot_timer.cpp) compiled natively and to WebAssembly (as the programs are, with
 //    Asyncify, and without it), run in a browser worker in Chromium and in Firefox;
 // 2. springbox's live rows in the page over a 10 s run: how late each row reaches the page, p50 and p90, in
-//    each way of opening the page (lab.mjs);
+//    each way of opening the page (lab.mjs), in Chromium and in Firefox;
 // 3. the time from opening the page to beamshot's first prompt, in each way.
 //
 //   node web/bench/run_bench.mjs [BUILD_DIR]   (builds the web edition first with web/build.sh; the native
@@ -13,7 +13,7 @@ import { mkdtempSync, writeFileSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { MODES, STATIC_HOST, launch, openPage, serve, servePage, type, waitForPrompt } from '../tests/lab.mjs';
+import { ENGINES, MODES, STATIC_HOST, launch, openPage, serve, servePage, type, waitForPrompt } from '../tests/lab.mjs';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 const source = join(web, '..');
@@ -81,9 +81,9 @@ const shotRuns = [await timeShots('chromium'), await timeShots('firefox')];
 
 // springbox: a 10 s step at rest; the row for t s is due t s after the row for 0 s. Also the time from
 // opening the page to beamshot's first prompt (the page's navigation start to the prompt's arrival).
-async function liveRows(mode) {
+async function liveRows(engine, mode) {
   const opened = await servePage(mode, buildDir);
-  const browser = await launch('chromium', { hosts: mode === 'static' ? [STATIC_HOST] : [] });
+  const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] });
   const first = await browser.newPage();
   await first.goto(`${opened.url}?test`);
   await first.waitForFunction(() => window.lab && window.lab.beamshot.terminal.transcript.length > 0, { polling: 'raf' });
@@ -123,6 +123,7 @@ async function liveRows(mode) {
     return times.map((at, i) => at - start - 1000 * paced[i].t);
   };
   return {
+    engine,
     mode,
     firstPrompt,
     late: lateness(paced.map((r) => r.at)),
@@ -131,7 +132,7 @@ async function liveRows(mode) {
   };
 }
 const runs = [];
-for (const mode of MODES) runs.push(await liveRows(mode));
+for (const engine of ENGINES) for (const mode of MODES) runs.push(await liveRows(engine, mode));
 
 // The same run of the native springbox, its output read through a pipe and timed as it arrives: the
 // baseline for the machine's load at the time.
@@ -164,7 +165,7 @@ for (const { engine, asyncify, plain, warmAsyncify, warmPlain } of shotRuns) {
   console.log(`    ms without: ${plain.map(fmt).join(' ')}`);
 }
 for (const run of runs) {
-  console.log(`${run.mode}: first prompt ${fmt(run.firstPrompt)} ms after opening the page (goal: under 1500 ms)`);
+  console.log(`${run.engine}, ${run.mode}: first prompt ${fmt(run.firstPrompt)} ms after opening the page (goal: under 1500 ms)`);
   console.log(`  springbox live rows over a 10 s run (${run.late.length} rows), lateness on the page `
     + `p50 ${fmt(quantile(run.late, 0.5))} ms, p90 ${fmt(quantile(run.late, 0.9))} ms, max ${fmt(max(run.late))} ms (goal: p90 under 5 ms)`);
   console.log(`  written by the program: p50 ${fmt(quantile(run.writtenLate, 0.5))} ms, p90 ${fmt(quantile(run.writtenLate, 0.9))} ms, `
