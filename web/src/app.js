@@ -69,9 +69,10 @@ function programCode(name) {
   };
 }
 
-// What is kept only in this page's memory (storage refused) and not yet downloaded: leaving the page asks
-// first. Keys: 'shots', or a results file's path.
+// What is kept only in this page's memory (storage refused, or failed since) and not yet downloaded: leaving
+// the page asks first. Keys: 'shots', or a results file's path.
 const unsaved = new Set();
+const storing = (store) => store && !store.broken;
 window.addEventListener('beforeunload', (event) => {
   if (unsaved.size === 0) return;
   event.preventDefault();
@@ -86,9 +87,9 @@ function setUpBeamshot(store) {
     $('beamshot-count').textContent = `${log.shots.length} shot${log.shots.length === 1 ? '' : 's'}`;
     $('beamshot-csv').disabled = log.shots.length === 0;
     $('beamshot-remove').disabled = log.shots.length === 0;
-    if (store) store.putShots(log.shots);
-    else if (log.shots.length > 0) unsaved.add('shots');
-    else unsaved.delete('shots');
+    const inMemory = () => { if (log.shots.length > 0) unsaved.add('shots'); else unsaved.delete('shots'); };
+    if (storing(store)) store.putShots(log.shots, inMemory);
+    else inMemory();
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
@@ -190,8 +191,9 @@ function setUpSpringbox(store) {
     const file = files.get(path);
     if (!file || !file.open) return;
     file.open = false;
-    if (store) store.putFile(file.path, contents(file).slice());
-    else unsaved.add(file.path);
+    const inMemory = () => unsaved.add(file.path);
+    if (storing(store)) store.putFile(file.path, contents(file).slice(), inMemory);
+    else inMemory();
     render();
     plot(file);
     $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.`;

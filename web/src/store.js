@@ -33,26 +33,28 @@ export class Store {
     }
   }
 
-  // Writes are not waited for: a failure loses only the stored copy, and the page says so once.
-  write(store, change) {
+  // Writes are not waited for. When one fails, lost() is told (what it was to keep is now in memory only),
+  // the store counts as broken from then on, and the page says so.
+  write(store, change, lost = () => {}) {
+    const failed = () => {
+      this.broken = true;
+      lost();
+      if (this.onfailure) this.onfailure();
+    };
     try {
       const t = this.db.transaction(store, 'readwrite');
       change(t.objectStore(store));
-      t.onerror = () => this.failed();
+      t.onerror = failed;
     } catch {
-      this.failed();
+      failed();
     }
-  }
-
-  failed() {
-    if (this.onfailure) this.onfailure();
   }
 
   async files() {
     return request(this.db.transaction(FILES).objectStore(FILES).getAll());
   }
 
-  putFile(path, bytes) { this.write(FILES, (s) => s.put({ path, bytes })); }
+  putFile(path, bytes, lost) { this.write(FILES, (s) => s.put({ path, bytes }), lost); }
 
   removeFile(path) { this.write(FILES, (s) => s.delete(path)); }
 
@@ -60,5 +62,5 @@ export class Store {
     return (await request(this.db.transaction(SHOTS).objectStore(SHOTS).get('list'))) || [];
   }
 
-  putShots(shots) { this.write(SHOTS, (s) => s.put(shots, 'list')); }
+  putShots(shots, lost) { this.write(SHOTS, (s) => s.put(shots, 'list'), lost); }
 }

@@ -443,7 +443,8 @@ async function pastedShots(browser, url) {
 }
 
 // (i) Nothing lost: the shot list and the results files outlive a reload until they are removed; where the
-// browser refuses storage, the page says so and leaving it with anything not downloaded asks first.
+// browser refuses storage, or a write to it fails, the page says so and leaving it with anything not
+// downloaded asks first.
 async function kept(browser, url) {
   const page = await openPage(browser, url);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
@@ -480,6 +481,25 @@ async function kept(browser, url) {
   equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after Remove and a reload');
   equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove and a reload');
   await page.close();
+
+  // Storage that fails after the page opened (a full disk): the page says so, and a shot it could not keep
+  // makes leaving ask first.
+  const failing = await openPage(browser, url);
+  await waitForPrompt(failing, 'beamshot', VOLTAGE);
+  await failing.evaluate(() => {
+    IDBDatabase.prototype.transaction = () => { throw new DOMException('The disk is full.', 'QuotaExceededError'); };
+  });
+  await failing.focus('#beamshot-terminal textarea');
+  await failing.keyboard.type('1000 5 3\r', { delay: 5 });
+  await failing.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
+  check(await failing.$eval('#storage-note', (e) => !e.hidden), 'the note about storage is shown once a write failed');
+  const asked = [];
+  failing.on('dialog', (d) => { asked.push(d.type()); d.dismiss(); });
+  failing.reload().catch(() => {});
+  await sleep(1500);
+  equal(asked.join(' '), 'beforeunload', 'dialogs on leaving with a shot the storage failed to keep');
+  equal(failing.errors.join('\n'), '', 'errors in the page whose storage failed');
+  await failing.close();
 
   // Storage refused: a shot typed on the keyboard, then leaving asks first, until the shots are downloaded.
   const refused = await browser.newPage();
