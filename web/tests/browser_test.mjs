@@ -16,6 +16,7 @@ import {
   checkOneStepFile, downloaded, equal, launch, openPage, screen, servePage, sleep, transcript, type, waitForEnd,
   waitForPrompt,
 } from './lab.mjs';
+import { pageBadInputs } from './bad_input.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -588,38 +589,10 @@ async function compareWithNative(browser, url, program, name, keys) {
   await page.close();
 }
 
-// (b) The bad-input tables of both programs' own tests, fed through the page's terminal.
-const BEAMSHOT_BAD = {
-  nul_and_binary_bytes: '\0\x01\xfe\xff 1000\0\n',
-  binary_bytes_at_x_and_y: '1000 \x80\x7f 0 \xff\0\n',
-  word_of_100000_digits: '9'.repeat(100000) + '\n',
-  line_of_100000_characters_reading_1000: '0'.repeat(99996) + '1000\n',
-  line_of_100000_blanks_then_a_shot: ' '.repeat(100000) + '1 20 -20\n',
-  crlf_line_ends: '1\r\n20\r\n-20\r\n',
-  whitespace_only: ' \t\r\n\v\f \n',
-  end_of_input_at_the_voltage_prompt: '',
-  end_of_input_after_a_bad_voltage: '0\n',
-  end_of_input_at_the_x_prompt: '1\n',
-  end_of_input_after_a_bad_x: '1 21\n',
-  end_of_input_at_the_y_prompt: '1 20\n',
-  end_of_input_after_a_bad_y: '1 20 -21',
-  end_of_input_at_the_next_shot: '1 20 -20',
-};
-const SPRINGBOX_BAD = {
-  nul_and_binary_bytes: '\0\x01\xfe\xff\nquit\n',
-  binary_bytes_after_a_number: '1 2\0\x07\xff\nquit\n',
-  line_of_100000_letters: 'x'.repeat(100000) + '\nquit\n',
-  line_of_100000_characters_ending_in_a_step: ' '.repeat(99997) + '1 2\nquit\n',
-  crlf_line_ends: '1 2\r\nquit\r\n',
-  spaces_only: '   \nquit\n',
-  blank_line_with_a_tab: ' \t \nquit\n',
-  end_of_input_at_once: '',
-  end_of_input_after_an_error: 'x\n',
-  end_of_input_with_a_block_open: 'repeat 2 1 2',
-  end_of_input_at_the_name_prompt: '0.1 0 begin\n',
-  name_over_255_bytes: '0.1 0 begin\n' + 'a'.repeat(300) + '\n',
-  name_with_a_nul_byte: '0.1 0 begin\nrun\0x\n',
-};
+// (b) The bad-input cases of both programs' own tests (test_common/bad_input.tsv), fed through the page's
+// terminal.
+const BEAMSHOT_BAD = pageBadInputs('beamshot');
+const SPRINGBOX_BAD = pageBadInputs('springbox');
 
 async function badInput(browser, url) {
   for (const [name, keys] of Object.entries(BEAMSHOT_BAD)) await compareWithNative(browser, url, 'beamshot', `beamshot ${name}`, keys);
