@@ -25,8 +25,9 @@ const KEPT_ANNOUNCEMENTS = 20;
 // Complete lines of output are announced at the latest this long (ms) after the first of them, when the
 // program computes for a while before it waits again (a slow shot, a springbox run).
 const QUIET_ANNOUNCE_MS = 1000;
-// Text entered into the terminal's text box other than by a key that xterm.js turns into input itself.
-const INSERTED_TEXT = new Set(['insertText', 'insertReplacementText', 'insertFromPaste', 'insertFromDrop',
+// Text entered into the terminal's text box other than by a key that xterm.js turns into input itself (or a
+// paste, which xterm.js takes from its own event).
+const INSERTED_TEXT = new Set(['insertText', 'insertReplacementText', 'insertFromDrop',
   'insertFromYank', 'insertFromDictation', 'insertLineBreak', 'insertParagraph', 'deleteContentBackward']);
 
 export class ProgramTerminal {
