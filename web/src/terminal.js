@@ -10,8 +10,9 @@
 // Lines typed or pasted ahead wait in order, exactly as lines of a file would; the program's output is
 // written byte for byte, "\n" becoming "\r\n" for the terminal.
 
-/* global Terminal, LAB_MESSAGE */
+/* global LAB_MESSAGE */
 
+import { Terminal } from '@xterm/xterm';
 import { newLine, editLine, charColumns } from './line_discipline.js';
 import { newListener, hear, lineEnded, takeBatch, helpText } from './announcements.js';
 
