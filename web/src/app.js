@@ -230,6 +230,8 @@ function setUpSpringbox(store) {
   };
   const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
+  // springbox's help, said once in full and then, while it stays the same, in a sentence: this says it again.
+  $('springbox-help').addEventListener('click', () => terminal.announceHelp());
   // A program that ends during a run leaves its file as far as it was written.
   // The tab reaches its end state (status line, "Start again") whatever happens to the files.
   hooks.ended = (text) => {

@@ -363,14 +363,14 @@ async function offline(browser, url) {
   return page;
 }
 
-// (f) Line editing matches what is shown: a Tab is not taken (the programs read words between blanks, and
-// Tab moves the focus out of the terminal), and Backspace and Ctrl-U erase a wide character's two columns.
+// (f) Line editing matches what is shown: Backspace erases a pasted tab's blanks whole, and Backspace and
+// Ctrl-U erase a wide character's two columns.
 async function lineEditing(browser, url) {
   const page = await openPage(browser, url);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
   const cases = [
     // keys, what the voltage prompt's line shows after them, the next prompt
-    ['1\t000\r', `${VOLTAGE} 1000`, X],
+    ['10\t\x7f00\r', `${VOLTAGE} 1000`, X],
     ['\u6f22\u5b57\x7f\x7f5\r', `${X} 5`, Y],
     ['\uff11\uff12\x153\r', `${Y} 3`, VOLTAGE],
   ];
@@ -547,15 +547,19 @@ function runNative(program, input) {
 }
 
 // What a terminal in canonical mode hands the program for these keys: Enter ends a line with "\n",
-// Backspace removes the last character, Ctrl-D hands over the line without a line end; a Tab is not taken.
+// "\r\n" being one line end, Backspace removes the last character, Ctrl-D hands over the line without a line
+// end; a tab is taken like any other character.
 function delivered(keys) {
   let line = [];
   let out = '';
+  let afterCr = false;
   for (const ch of keys) {
+    if (ch === '\n' && afterCr) { afterCr = false; continue; }
+    afterCr = ch === '\r';
     if (ch === '\r' || ch === '\n') { out += line.join('') + '\n'; line = []; }
     else if (ch === '\x7f' || ch === '\b') line.pop();
     else if (ch === '\x04') { out += line.join(''); line = []; }
-    else if (ch !== '\t') line.push(ch);
+    else line.push(ch);
   }
   return Buffer.from(out + line.join(''), 'utf8');
 }
