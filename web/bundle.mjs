@@ -46,7 +46,7 @@ function moduleScript(files) {
 
 const scripts = [
   read(join(xterm, 'lib', 'xterm.js')),
-  moduleScript(['terminal.js', 'detector.js', 'plot.js', 'store.js', 'app.js']),
+  moduleScript(['terminal.js', 'shots.js', 'results.js', 'files.js', 'labfile.js', 'detector.js', 'plot.js', 'store.js', 'app.js']),
 ].map((text, i) => inlinable(text, `script ${i}`));
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 const policy = [
