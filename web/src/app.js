@@ -9,6 +9,7 @@ import { describeResults, resultsCsv } from './results.js';
 import { drawResults } from './plot.js';
 import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
 import { readStudent, storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
+import { archive } from './archive.js';
 import { Store } from './store.js';
 
 const $ = (id) => document.getElementById(id);
@@ -21,7 +22,10 @@ const downloads = [];
 // A download named for the student, when "Your name" holds a name.
 function download(file, bytes, type) {
   const name = downloadName($('your-name').value, file);
-  if (TEST) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
+  if (TEST) {
+    const text = typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes);
+    downloads.push({ name, type, text, bytes: typeof bytes === 'string' ? null : Array.from(bytes) });
+  }
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
   a.href = url;
@@ -298,6 +302,33 @@ function tabKeys(tabs, event) {
   selectTab(tabs, order[(to + order.length) % order.length].dataset.tab, true);
 }
 
+// Download all: the shots, every results file and a CSV of each, as one zip; nothing is then left unsaved.
+function setUpDownloadAll(tabs) {
+  $('download-all').addEventListener('click', () => {
+    download('bench-experiments.zip', archive(tabs.beamshot.log.shots, tabs.springbox.files.values(), Date.now()),
+      'application/zip');
+    unsaved.clear();
+  });
+}
+
+// Printing gives the worksheet (the print styles): both experiments' briefs open, with room for answers and
+// the name filled in. The briefs close again afterwards as they were.
+function setUpWorksheet() {
+  let wasOpen = null;
+  window.addEventListener('beforeprint', () => {
+    const abouts = [...document.querySelectorAll('details.about')];
+    wasOpen = abouts.map((d) => d.open);
+    for (const d of abouts) d.open = true;
+    $('worksheet-name').textContent = $('your-name').value;
+  });
+  window.addEventListener('afterprint', () => {
+    if (!wasOpen) return;
+    document.querySelectorAll('details.about').forEach((d, i) => { d.open = wasOpen[i]; });
+    wasOpen = null;
+  });
+  $('print-worksheet').addEventListener('click', () => window.print());
+}
+
 // The third-party notices, shown from the page's own copy.
 function setUpLicences() {
   $('licences-link').addEventListener('click', (event) => {
@@ -311,6 +342,7 @@ function setUpLicences() {
 
 async function main() {
   setUpLicences();
+  setUpWorksheet();
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     $('no-webassembly').hidden = false;
     return;
@@ -328,6 +360,7 @@ async function main() {
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
   const tabs = { beamshot: setUpBeamshot(store), springbox: setUpSpringbox(store) };
   if (TEST) window.lab = { ...tabs, downloads, student };
+  setUpDownloadAll(tabs);
   const yourName = $('your-name');
   if (student) yourName.value = student.name;
   if (store) {
