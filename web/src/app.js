@@ -15,16 +15,18 @@ import { Store } from './store.js';
 const $ = (id) => document.getElementById(id);
 
 // Test mode (the page opened with ?test): the page's parts are reachable as window.lab, terminals keep
-// their transcripts and every download is also recorded as text. Without it nothing is kept for ever.
+// their transcripts and every download is also recorded (text as text, a zip as its bytes). Without it
+// nothing is kept for ever.
 const TEST = new URLSearchParams(location.search).has('test');
 const downloads = [];
 
 // A download named for the student, when "Your name" holds a name.
 function download(file, bytes, type) {
   const name = downloadName($('your-name').value, file);
+  // Text as text; anything else (the zip) as its bytes.
   if (TEST) {
-    const text = typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes);
-    downloads.push({ name, type, text, bytes: typeof bytes === 'string' ? null : Array.from(bytes) });
+    if (type.startsWith('text/')) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
+    else downloads.push({ name, type, bytes: Array.from(bytes) });
   }
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
@@ -189,7 +191,7 @@ function setUpSpringbox(store) {
       });
       const getCsv = document.createElement('button');
       getCsv.textContent = 'Download CSV';
-      getCsv.setAttribute('aria-label', `Download ${nameOf(file.path)} as CSV`);
+      getCsv.setAttribute('aria-label', `Download CSV of ${nameOf(file.path)}`);
       getCsv.addEventListener('click', () => {
         download(csvName(baseName(file.path)), resultsCsv(new TextDecoder().decode(contents(file))), 'text/csv');
       });

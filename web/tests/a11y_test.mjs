@@ -228,7 +228,7 @@ async function keyboardCase(browser, url) {
   const file = await downloaded(page, 'keys.txt');
   check(file.startsWith('Varno 2020 - Experiment 2\n') && file.endsWith(`\n\n${SUCCESS}`), `keys.txt: ${file.slice(0, 80)}`);
   await page.keyboard.press('Tab');
-  await expectFocus(page, 'Download keys.txt as CSV', 'next to Download');
+  await expectFocus(page, 'Download CSV of keys.txt', 'next to Download');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Plot keys.txt', 'next to Download CSV');
   await page.keyboard.press(' ');

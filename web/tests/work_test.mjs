@@ -4,8 +4,8 @@
 //
 //   node work_test.mjs --build DIR --case NAME [--engine chromium|firefox] [--mode file|static] [--shots DIR]
 //
-// DIR is the web edition's build folder (bench-experiments.html). Cases: apart, confirm, kept_apart_by_name,
-// download_all.
+// DIR is the web edition's build folder (bench-experiments.html). Cases: apart, adopted, kept_apart_by_name,
+// confirm, download_all.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -197,7 +197,7 @@ async function downloadAll(browser, urls) {
     await page.screenshot({ path: join(options.shots, 'work-files-phone.png'), fullPage: true });
     await page.setViewport({ width: 1500, height: 1100 });
   }
-  await page.click('#springbox-files button[aria-label="Download results.txt as CSV"]');
+  await page.click('#springbox-files button[aria-label="Download CSV of results.txt"]');
   equal(await downloaded(page, 'results.csv'), expectedCsv(texts['results.txt']), 'results.csv');
   check(expectedCsv(texts['results.txt']).split('\n').length === 21 + 2, 'rows in the CSV');
 
@@ -221,7 +221,50 @@ async function downloadAll(browser, urls) {
   return page;
 }
 
-const CASES = { apart, kept_apart_by_name: keptApartByName, confirm: confirmCase, download_all: downloadAll };
+// (5) What an older version kept in the one storage all copies shared ('bench-experiments') is taken over
+// by the first default file opened after the update, once; a class file never takes it.
+async function adopted(browser, urls, opened) {
+  const html = readFileSync(join(opened.root, 'b', 'bench-experiments.html'), 'utf8');
+  writeFileSync(join(opened.root, 'b', 'bench-experiments.html'), withStudent(html, STUDENT));
+  // The old storage as the older version left it, made from another page of the same origin before the
+  // default file opens its own.
+  writeFileSync(join(opened.root, 'blank.html'), '<!doctype html><title>blank</title>');
+  const a = await browser.newPage();
+  await a.goto(urls.a.replace('a/bench-experiments.html', 'blank.html'));
+  await a.evaluate(() => new Promise((resolve, reject) => {
+    const r = indexedDB.open('bench-experiments', 1);
+    r.onupgradeneeded = () => {
+      r.result.createObjectStore('files', { keyPath: 'path' });
+      r.result.createObjectStore('shots');
+    };
+    r.onsuccess = () => {
+      const t = r.result.transaction(['files', 'shots'], 'readwrite');
+      t.objectStore('files').put({ path: '/old.txt', bytes: new TextEncoder().encode('old run\n') });
+      t.objectStore('shots').put([{ voltage: '100', aimX: '1', aimY: '2', hitX: '', hitY: '' }], 'list');
+      t.oncomplete = () => { r.result.close(); resolve(); };
+      t.onerror = () => reject(t.error);
+    };
+    r.onerror = () => reject(r.error);
+  }));
+  await a.close();
+  const student = await openPage(browser, urls.b);
+  await waitForPrompt(student, 'beamshot', VOLTAGE);
+  equal(await student.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots taken over by a class file');
+  equal((await fileNames(student)).join(' '), '', 'files taken over by a class file');
+  await student.close();
+  const page = await openPage(browser, urls.a);
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  equal(await page.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots)),
+    '[{"voltage":"100","aimX":"1","aimY":"2","hitX":"","hitY":""}]', 'shots taken over by the default file');
+  equal((await fileNames(page)).join(' '), 'old.txt', 'files taken over by the default file');
+  equal(await page.evaluate(() => new TextDecoder().decode(window.lab.springbox.files.get('/old.txt').bytes)), 'old run\n', 'the file taken over');
+  await page.waitForFunction(async () => !(await indexedDB.databases()).some((d) => d.name === 'bench-experiments'));
+  await reopen(page);
+  equal((await fileNames(page)).join(' '), 'old.txt', 'files taken over, after a reload');
+  return page;
+}
+
+const CASES = { apart, adopted, kept_apart_by_name: keptApartByName, confirm: confirmCase, download_all: downloadAll };
 
 async function main() {
   const test = CASES[options.case];
