@@ -197,9 +197,9 @@ async function keyboardCase(browser, url) {
   const cells = await page.$$eval('#shots-table tbody tr > *', (es) => es.map((e) => e.textContent));
   equal(cells.join(','), `1 (newest),1000,5,3,${m[1]},${m[2]}`, 'the shots table');
 
-  // Back to the tabs: Shift+Tab past the terminal and the buttons for Ctrl-C and Ctrl-D reaches the chosen
-  // tab, the only tab in the Tab order.
-  for (let i = 0; i < 6; i++) {
+  // Back to the tabs: Shift+Tab past the terminal, the buttons for Ctrl-C and Ctrl-D and the brief's summary
+  // reaches the chosen tab, the only tab in the Tab order.
+  for (let i = 0; i < 7; i++) {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
@@ -216,7 +216,9 @@ async function keyboardCase(browser, url) {
   equal(await tabs(), 'beamshot:false:-1:true springbox:true:0:false', 'tabs after the left arrow from the first');
   await page.keyboard.press('End');
   await page.keyboard.press('Tab');
-  await expectFocus(page, 'Send Ctrl-D (end of input)', 'Tab from the springbox tab');
+  await expectFocus(page, 'About this experiment: the box with two masses', 'Tab from the springbox tab');
+  await page.keyboard.press('Tab');
+  await expectFocus(page, 'Send Ctrl-D (end of input)', 'Tab from the brief');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Hear the help', 'two more Tabs');
@@ -233,7 +235,9 @@ async function keyboardCase(browser, url) {
   const file = await downloaded(page, 'keys.txt');
   check(file.startsWith('Varno 2020 - Experiment 2\n') && file.endsWith(`\n\n${SUCCESS}`), `keys.txt: ${file.slice(0, 80)}`);
   await page.keyboard.press('Tab');
-  await expectFocus(page, 'Plot keys.txt', 'next to Download');
+  await expectFocus(page, 'Download CSV of keys.txt', 'next to Download');
+  await page.keyboard.press('Tab');
+  await expectFocus(page, 'Plot keys.txt', 'next to Download CSV');
   await page.keyboard.press(' ');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Remove keys.txt', 'after Plot');

@@ -480,10 +480,13 @@ async function kept(browser, url) {
   equal(await downloaded(page, 'kept.txt'), written, 'kept.txt downloaded after a reload');
   check(await page.$eval('#storage-note', (e) => e.hidden), 'no note about refused storage');
 
-  // Removed, they stay away.
+  // Removed (each confirmed in the page's dialog), they stay away.
   await page.evaluate(() => [...document.querySelectorAll('#springbox-files button')].find((b) => b.textContent === 'Remove').click());
+  await page.click('#confirm-yes');
   await page.click('[data-tab="beamshot"]');
   await page.click('#beamshot-remove');
+  await page.click('#confirm-yes');
+  await page.waitForFunction(() => window.lab.beamshot.log.shots.length === 0);
   equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove');
   await reopened();
   equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after Remove and a reload');
