@@ -8,7 +8,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(dirname "$here")"
 build_dir="${1:-$source_dir/build-web}"
 
-if [ ! -f "$here/node_modules/@xterm/xterm/lib/xterm.js" ]; then
+# npm packages as locked, installed again whenever the lock file is newer than the installed set.
+if [ ! "$here/node_modules/.package-lock.json" -nt "$here/package-lock.json" ]; then
   (cd "$here" && npm ci --no-audit --no-fund >&2)
 fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then

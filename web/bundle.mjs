@@ -11,6 +11,7 @@ import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { build } from 'esbuild';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const src = join(here, 'src');
@@ -29,24 +30,19 @@ function inlinable(text, what) {
   return text;
 }
 
-// The page's ES modules as one classic script: each module in its own function scope, its exports handed to
-// the modules after it. The imports are named the same as the exports.
-function moduleScript(files) {
-  const parts = [];
-  for (const file of files) {
-    let text = read(join(src, file));
-    const exported = [...text.matchAll(/^export (?:class|function|const|let) ([A-Za-z_$][\w$]*)/gm)].map((m) => m[1]);
-    text = text.replace(/^import [^;]+;\n/gm, '').replace(/^export /gm, '');
-    parts.push(exported.length
-      ? `const { ${exported.join(', ')} } = (() => {\n${text}\nreturn { ${exported.join(', ')} };\n})();`
-      : `(() => {\n${text}\n})();`);
-  }
-  return `'use strict';\n${read(join(src, 'messages.js'))}\n{\n${parts.join('\n')}\n}\n`;
-}
-
+// The page's script: the messages shared with the workers (a classic script, also read by them), then the
+// page's modules and the npm packages they import, bundled by esbuild from app.js into one classic script.
+const bundled = await build({
+  entryPoints: [join(src, 'app.js')],
+  bundle: true,
+  format: 'iife',
+  charset: 'utf8',
+  legalComments: 'eof',
+  logLevel: 'warning',
+  write: false,
+});
 const scripts = [
-  read(join(xterm, 'lib', 'xterm.js')),
-  moduleScript(['terminal.js', 'detector.js', 'plot.js', 'store.js', 'app.js']),
+  `'use strict';\n${read(join(src, 'messages.js'))}\n${bundled.outputFiles[0].text}`,
 ].map((text, i) => inlinable(text, `script ${i}`));
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 const policy = [

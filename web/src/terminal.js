@@ -14,7 +14,9 @@
 // - Ctrl-C ends the program;
 // - the program's output is written byte for byte, "\n" becoming "\r\n" for the terminal.
 
-/* global Terminal, LAB_MESSAGE */
+/* global LAB_MESSAGE */
+
+import { Terminal } from '@xterm/xterm';
 
 const encoder = new TextEncoder();
 // The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.

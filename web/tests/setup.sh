@@ -3,8 +3,7 @@
 # into the folder given.
 set -euo pipefail
 web="$(cd "$(dirname "$0")/.." && pwd)"
-if [ ! -f "$web/node_modules/puppeteer-core/package.json" ] || [ ! -f "$web/node_modules/@xterm/xterm/package.json" ] \
-  || [ ! -f "$web/node_modules/axe-core/package.json" ]; then
+if [ ! "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ]; then
   (cd "$web" && npm ci --no-audit --no-fund)
 fi
 "$web/build.sh" "$1" >/dev/null
