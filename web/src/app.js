@@ -6,6 +6,7 @@ import { ProgramTerminal } from './terminal.js';
 import { ShotLog, DetectorView, fillShotsTable } from './detector.js';
 import { drawResults, describeResults } from './plot.js';
 import { Store } from './store.js';
+import { setUpTeachers, studentOfPage } from './teachers.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -54,8 +55,9 @@ function makeLifecycle(name, terminal) {
 }
 
 // A program's code, carried in the page itself: the worker's script (messages.js, the program's Emscripten
-// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 when the program first starts.
-function programCode(name) {
+// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 when the program first starts;
+// with the arguments that give a student's file its student's apparatus (none in the lab file).
+function programCode(name, args) {
   let code = null;
   return () => {
     if (code) return code;
@@ -64,7 +66,7 @@ function programCode(name) {
     const text = atob($(`${name}-wasm`).textContent.trim());
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    code = { workerUrl, wasm: bytes.buffer };
+    code = { workerUrl, wasm: bytes.buffer, args };
     return code;
   };
 }
@@ -80,7 +82,7 @@ window.addEventListener('beforeunload', (event) => {
 });
 
 // beamshot: the terminal and the detector.
-function setUpBeamshot(store) {
+function setUpBeamshot(store, args) {
   const log = new ShotLog(() => {
     view.draw();
     fillShotsTable($('shots-table').tBodies[0], log.shots);
@@ -93,7 +95,7 @@ function setUpBeamshot(store) {
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
-  const terminal = new ProgramTerminal('beamshot', programCode('beamshot'), $('beamshot-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, TEST);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
   $('beamshot-csv').addEventListener('click', () => {
@@ -108,7 +110,7 @@ function setUpBeamshot(store) {
 }
 
 // springbox: the terminal, the list of results files and the plot.
-function setUpSpringbox(store) {
+function setUpSpringbox(store, args) {
   const files = new Map(); // path -> { path, name, bytes, length, open }
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
@@ -228,7 +230,7 @@ function setUpSpringbox(store) {
     },
     fileClose: closed,
   };
-  const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('springbox', programCode('springbox', args), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
   // A program that ends during a run leaves its file as far as it was written.
   // The tab reaches its end state (status line, "Start again") whatever happens to the files.
@@ -284,7 +286,18 @@ function setUpLicences() {
 }
 
 async function main() {
+  // The lab file as it opened, before the page changes anything: the class kit makes students' files from it.
+  const pristine = document.documentElement.cloneNode(true);
   setUpLicences();
+  let student = null;
+  try {
+    student = studentOfPage();
+  } catch {
+    // A damaged student's file must not quietly run the built-in apparatus.
+    $('kit-damaged').hidden = false;
+    return;
+  }
+  setUpTeachers(pristine, student, download);
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     $('no-webassembly').hidden = false;
     return;
@@ -297,8 +310,11 @@ async function main() {
     $('storage-note').hidden = false;
   }
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
-  const tabs = { beamshot: setUpBeamshot(store), springbox: setUpSpringbox(store) };
-  if (TEST) window.lab = { ...tabs, downloads };
+  const tabs = {
+    beamshot: setUpBeamshot(store, student ? student.args.beamshot : []),
+    springbox: setUpSpringbox(store, student ? student.args.springbox : []),
+  };
+  if (TEST) window.lab = { ...tabs, downloads, student };
   if (store) {
     try {
       const shots = await store.shots();

@@ -53,15 +53,17 @@ export function studentBlockText(name, seed) {
   return JSON.stringify({ name, seed: toBase64(seed) }).replace(/</g, '\\u003c');
 }
 
+const BLOCK_START = '<script id="lab-student" type="application/json">';
+
 // A student's file from the lab file's text: its title names the student and a lab-student data block
 // follows <body>. Nothing else changes, so the scripts' hashes in the Content-Security-Policy still hold.
 export function studentFile(labFile, name, seed) {
-  if (labFile.includes('id="lab-student"')) throw new Error('This is a student\'s file: make the kit from the lab file itself.');
   const title = labFile.match(/<title>([^<]*)<\/title>/);
   const body = labFile.indexOf('<body>');
   if (!title || body < 0) throw new Error('The lab file lacks its title or body.');
-  const block = `<script id="lab-student" type="application/json">${studentBlockText(name, seed)}</script>`;
   const at = body + '<body>'.length;
+  if (labFile.startsWith(`\n${BLOCK_START}`, at)) throw new Error('This is a student\'s file: make the kit from the lab file itself.');
+  const block = `${BLOCK_START}${studentBlockText(name, seed)}</script>`;
   const withBlock = `${labFile.slice(0, at)}\n${block}${labFile.slice(at)}`;
   return withBlock.replace(title[0], () => `<title>${escapeHtml(name)}: ${title[1]}</title>`);
 }
