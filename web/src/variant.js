@@ -16,7 +16,7 @@ export const VALUES_INFO = 'bench experiments apparatus 1';
 export const DRAWS = [
   { id: 'charge_x_m', min: -800, max: 800, scale: 1e4 },
   { id: 'charge_y_m', min: -800, max: 800, scale: 1e4 },
-  { id: 'charge_z_m', min: -2000, max: -600, scale: 1e4 },
+  { id: 'charge_z_m', min: -1600, max: -600, scale: 1e4 },
   { id: 'charge_C', min: -1400, max: -500, scale: 1e13 },
   { id: 'box_kg', min: 600, max: 1200, scale: 1e3 },
   { id: 'upper_mass_kg', min: 150, max: 350, scale: 1e3 },

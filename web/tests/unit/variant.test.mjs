@@ -24,7 +24,7 @@ function expand(seed, info, length) {
 const RANGES = [
   ['charge_x_m', -0.08, 0.08, 1e-4],
   ['charge_y_m', -0.08, 0.08, 1e-4],
-  ['charge_z_m', -0.2, -0.06, 1e-4],
+  ['charge_z_m', -0.16, -0.06, 1e-4],
   ['charge_C', -1.4e-10, -0.5e-10, 1e-13],
   ['box_kg', 0.6, 1.2, 1e-3],
   ['upper_mass_kg', 0.15, 0.35, 1e-3],
