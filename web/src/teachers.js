@@ -46,7 +46,7 @@ const HEADINGS = {
 export function setUpTeachers(pristine, student, download) {
   $('guide-details').addEventListener('toggle', (event) => {
     const guide = $('guide');
-    if (event.target.open && !guide.firstChild) guide.textContent = $('teachers-guide').textContent;
+    if (event.target.open && !guide.firstChild) guide.textContent = $('teachers-guide').textContent.trim();
   });
   if (student) {
     $('kit-details').hidden = true;

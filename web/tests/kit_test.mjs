@@ -11,6 +11,7 @@
 // within 0.04 N of the native reading (sensor noise of 0.005 N on each).
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -21,6 +22,21 @@ import {
 const here = dirname(fileURLToPath(import.meta.url));
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+
+// axe-core from the project's own node_modules, evaluated in the page: the WCAG 2.1 A and AA rules over the
+// "For teachers" section with its answer key and the guide open.
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+async function axe(page) {
+  await page.evaluate(AXE_SOURCE);
+  const violations = await page.evaluate(async () => {
+    const r = await window.axe.run(document.getElementById('teachers'), {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+      resultTypes: ['violations'],
+    });
+    return r.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  });
+  check(violations.length === 0, `axe in "For teachers":\n  ${violations.join('\n  ')}`);
+}
 
 const KEY = 'Physics 7b, spring term';
 const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n';
@@ -73,31 +89,27 @@ async function compareShots(page, v) {
   for (let i = 0; i < 600 && (await lines()) < shots.length; i++) await sleep(100);
   const { out } = await transcript(page, 'beamshot');
   const runs = Array.from({ length: 6 }, () => runNative(options['beamshot-kit'], beamshotArgs(v), input));
-  const builtIn = runNative(options.beamshot, [], input);
+  const builtIn = Array.from({ length: 6 }, () => runNative(options.beamshot, [], input));
   const mask = (text) => text.replace(new RegExp(HIT.source, 'g'), 'OUTCOME').replace(/Electron not detected\.\.\./g, 'OUTCOME');
   const pageOut = out.slice(0, out.lastIndexOf(SEPARATOR) + SEPARATOR.length + 1);
   const nativeOut = runs[0].out.slice(0, runs[0].out.lastIndexOf(SEPARATOR) + SEPARATOR.length + 1);
   equal(mask(pageOut), mask(nativeOut), 'beamshot dialogue apart from the outcomes');
-  const got = outcomes(pageOut);
+  // Where the runs of a program put shot i: its hits' range on each axis widened by 0.3 cm, or null if
+  // every run missed; undefined when some hit and some missed.
+  const band = (programRuns, i) => {
+    const lines = programRuns.map((r) => outcomes(r.out)[i]);
+    const hits = lines.map((n) => HIT.exec(n)).filter(Boolean).map((h) => [Number(h[1]), Number(h[2])]);
+    if (hits.length === 0) return null;
+    if (hits.length < lines.length) return undefined;
+    return [0, 1].map((axis) => [Math.min(...hits.map((h) => h[axis])) - 0.3, Math.max(...hits.map((h) => h[axis])) + 0.3]);
+  };
+  const inside = (point, b) => (point === null ? b === null : Boolean(b) && b.every(([low, high], axis) => point[axis] >= low && point[axis] <= high));
   let apart = 0;
-  got.forEach((line, i) => {
-    const native = runs.map((r) => outcomes(r.out)[i]);
+  outcomes(pageOut).forEach((line, i) => {
     const m = HIT.exec(line);
-    if (!m) {
-      check(native.every((n) => !HIT.test(n)), `shot ${shots[i]}: page ${line}, native ${native.join(' / ')}`);
-      return;
-    }
-    const hits = native.map((n) => HIT.exec(n)).filter(Boolean).map((h) => [Number(h[1]), Number(h[2])]);
-    check(hits.length === runs.length, `shot ${shots[i]}: page ${line}, native ${native.join(' / ')}`);
-    for (const axis of [0, 1]) {
-      const values = hits.map((h) => h[axis]);
-      const low = Math.min(...values) - 0.3;
-      const high = Math.max(...values) + 0.3;
-      const value = Number(m[axis + 1]);
-      check(value >= low && value <= high, `shot ${shots[i]}: page ${line}, native ${native.join(' / ')}`);
-      const other = HIT.exec(outcomes(builtIn.out)[i]);
-      if (!other || Math.abs(Number(other[axis + 1]) - value) > 1.0) apart++;
-    }
+    const point = m ? [Number(m[1]), Number(m[2])] : null;
+    check(inside(point, band(runs, i)), `shot ${shots[i]}: page ${line}, native ${runs.map((r) => outcomes(r.out)[i]).join(' / ')}`);
+    if (!inside(point, band(builtIn, i))) apart++;
   });
   check(apart > 0, 'the built-in apparatus gives the same shots: the student\'s apparatus is not told apart');
 }
@@ -185,6 +197,9 @@ async function pageKit(browser, dir) {
     document.getElementById('kit-make').click();
   }, ROSTER, KEY);
   await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
+  await page.evaluate(() => { document.getElementById('guide-details').open = true; });
+  await page.waitForFunction(() => document.getElementById('guide').textContent.startsWith('# Teacher\'s guide'));
+  await axe(page);
   if (options.shots) await page.screenshot({ path: join(options.shots, 'kit-section.png'), fullPage: true });
   await page.click('#kit-csv');
   const csv = await downloaded(page, 'answer-key.csv');
