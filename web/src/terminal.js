@@ -326,8 +326,9 @@ export class ProgramTerminal {
   typed(data) {
     if (!this.running) return;
     // A new line's echo begins where the program's output stands, which sets its tab stops.
-    if (this.line.text === '') {
+    if (this.line.chars.length === 0) {
       this.line.column = Array.from(this.listener.line).reduce((sum, ch) => sum + charColumns(ch), 0);
+      this.line.end = this.line.column;
     }
     const { echo, sent, interrupted } = editLine(this.line, data, this.term.cols);
     if (echo) this.term.write(echo);
