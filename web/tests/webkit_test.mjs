@@ -7,12 +7,13 @@
 //
 // DIR is the web edition's build folder; the modes are lab.mjs's. For the static host, MiniBrowser is given
 // the plain server itself as its HTTP proxy, so the name resolves nowhere and nothing leaves 127.0.0.1.
-// Exits with 77 (skipped) if the driver cannot start a browser at all.
+// Exits with 77 (skipped) if the driver cannot start a browser at all. kit_test.mjs imports its WebKit driver.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import {
   COLUMN_HEADER, HELP_END, MODES, NAME_PROMPT_END, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check, checkOneStepFile,
   equal, screenLines, servePage, sleep,
@@ -21,7 +22,7 @@ import {
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 
-const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/libexec/webkit2gtk-4.1/MiniBrowser']
+export const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/libexec/webkit2gtk-4.1/MiniBrowser']
   .find((path) => existsSync(path));
 
 // A port nobody listens on just now.
@@ -39,7 +40,7 @@ function freePort() {
 // Key codes of WebDriver's actions for the keys the tests press.
 const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009' };
 
-class WebKit {
+export class WebKit {
   // Starts the driver under its own virtual X server; throws if it does not answer within the time given.
   static async start({ driver = process.env.WEBKITDRIVER || 'WebKitWebDriver', timeout = 20000 } = {}) {
     const port = await freePort();
@@ -311,4 +312,5 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-main();
+// Run as a program, not when another test imports WebKit from here.
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) main();
