@@ -1,3 +1,4 @@
+// The hidden charge and the beam's path through its field: the solver, the shot and its announcement, the number test.
 #include "charge.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The hidden charge, the field's constants, the solver and the shot's functions.
 #ifndef BEAMSHOT_CHARGE_H
 #define BEAMSHOT_CHARGE_H
 

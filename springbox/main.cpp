@@ -1,3 +1,4 @@
+// springbox's apparatus at rest (initialize) and the cycle of dialogue, run and results file.
 #include "main.h"
 
 #include <cerrno>

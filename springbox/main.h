@@ -1,3 +1,4 @@
+// springbox's start: the apparatus at rest and the experiment cycles.
 #ifndef SPRINGBOX_MAIN_H
 #define SPRINGBOX_MAIN_H
 
