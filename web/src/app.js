@@ -143,6 +143,7 @@ function setUpBeamshot(store) {
 // springbox: the terminal, the list of results files and the plot.
 function setUpSpringbox(store) {
   const files = new Map(); // path -> a file as files.js keeps it
+  const keptAs = new Map(); // path of a file being written -> the new name of the earlier file it would replace
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
   const figure = $('springbox-figure');
@@ -232,7 +233,9 @@ function setUpSpringbox(store) {
     else inMemory();
     render();
     plot(file);
-    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.`;
+    const kept = keptAs.has(path) ? ` The earlier ${nameOf(path)} is kept as ${nameOf(keptAs.get(path))}.` : '';
+    keptAs.delete(path);
+    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.${kept}`;
   }
 
   // The files kept from earlier visits, listed first.
@@ -255,7 +258,7 @@ function setUpSpringbox(store) {
       if (storing(store)) store.moveFile(moved.from, moved.to, contents(earlier).slice(), earlier.time, inMemory);
       render();
       if (plotted === moved.from) plot(earlier);
-      $('springbox-files-status').textContent = `The earlier ${nameOf(moved.from)} is kept as ${nameOf(moved.to)}.`;
+      keptAs.set(moved.from, moved.to);
     },
     fileWrite: (path, position, bytes) => writeFile(files, path, position, bytes),
     fileClose: closed,
