@@ -1,31 +1,35 @@
 // One program in one terminal: an xterm.js terminal, the program's worker, and between them the line
-// discipline of a terminal in canonical mode.
+// discipline of a terminal in canonical mode (line_discipline.js) and the announcements of what the program
+// writes (announcements.js).
 //
 // The line discipline is written here rather than taken from a PTY package (xterm-pty was weighed): what the
 // programs need is a small part of one (echo, Backspace, Enter, Ctrl-D, Ctrl-C, Ctrl-U), while Ctrl-C has to
 // end the worker outright and the results files have to outlive it, which a package's own signal and
 // Emscripten glue would stand in the way of; that package also brings its own copy of xterm.js.
 //
-// Canonical mode, as here:
-// - typed characters are echoed and collected into a line; Backspace removes the last one, Ctrl-U the line;
-// - Enter (or a line end in pasted text) hands the line with "\n" to the program; lines typed or pasted
-//   ahead wait in order, exactly as lines of a file would;
-// - Ctrl-D hands over the line without a line end; on an empty line that is the end of input;
-// - Ctrl-C ends the program;
-// - the program's output is written byte for byte, "\n" becoming "\r\n" for the terminal.
+// Lines typed or pasted ahead wait in order, exactly as lines of a file would; the program's output is
+// written byte for byte, "\n" becoming "\r\n" for the terminal.
 
 /* global LAB_MESSAGE */
 
 import { Terminal } from '@xterm/xterm';
+import { newLine, editLine, charColumns } from './line_discipline.js';
+import { newListener, hear, lineEnded, takeBatch, helpText } from './announcements.js';
 
 const encoder = new TextEncoder();
 // The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.
 const MAX_ROWS = 32;
 const MIN_COLS = 20;
 const MIN_ROWS = 10;
-// Announcements kept in a terminal's live region, and the longest one (a pasted line can be huge).
-const KEPT_ANNOUNCEMENTS = 40;
-const LONGEST_ANNOUNCEMENT = 400;
+// Announcements kept in a terminal's live region.
+const KEPT_ANNOUNCEMENTS = 20;
+// Complete lines of output are announced at the latest this long (ms) after the first of them, when the
+// program computes for a while before it waits again (a slow shot, a springbox run).
+const QUIET_ANNOUNCE_MS = 1000;
+// Text entered into the terminal's text box other than by a key that xterm.js turns into input itself (or a
+// paste, which xterm.js takes from its own event).
+const INSERTED_TEXT = new Set(['insertText', 'insertReplacementText', 'insertFromDrop',
+  'insertFromYank', 'insertFromDictation', 'insertLineBreak', 'insertParagraph', 'deleteContentBackward']);
 
 export class ProgramTerminal {
   // program: 'beamshot' or 'springbox'; code: a function giving { workerUrl, wasm } (a Blob URL of the
@@ -51,30 +55,39 @@ export class ProgramTerminal {
     });
     this.term.open(element);
     this.term.textarea.setAttribute('aria-label', `${program} terminal`);
-    this.term.textarea.setAttribute('aria-describedby', 'keys-hint');
+    // What the program waits for, read with the terminal's name whenever the focus comes to it.
+    this.waitingFor = document.createElement('p');
+    this.waitingFor.id = `${program}-waiting`;
+    this.waitingFor.hidden = true;
+    element.after(this.waitingFor);
+    this.term.textarea.setAttribute('aria-describedby', `${this.waitingFor.id} keys-hint`);
     // xterm.js's own live region would read out every character written, the live row twenty times a
-    // second; the page's own (announce()) speaks whole lines and prompts instead.
+    // second; the page's own (announce()) speaks the program's output a batch at a time instead.
     const theirs = element.querySelector('.xterm-accessibility .live-region');
     if (theirs) {
       theirs.setAttribute('aria-live', 'off');
       theirs.setAttribute('aria-hidden', 'true');
     }
+    // One paragraph per announcement, added whole, in a polite live region without a role or a name, which
+    // screen readers would otherwise say before every announcement.
     this.announcer = document.createElement('div');
+    this.announcer.id = `${program}-said`;
     this.announcer.className = 'visually-hidden';
-    this.announcer.setAttribute('role', 'log');
-    this.announcer.setAttribute('aria-label', `${program} output`);
+    this.announcer.setAttribute('aria-live', 'polite');
     element.after(this.announcer);
-    this.spoken = '';   // the program's current output line, as a terminal would show it
-    this.saidUpTo = 0;  // how much of it has been announced
+    this.listener = newListener();
+    this.quietTimer = null;
     // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
     element.addEventListener('click', () => this.term.focus());
     this.fit();
     new ResizeObserver(() => this.fit()).observe(element);
-    this.term.onData((data) => this.typed(data));
-    // Tab and Shift+Tab are left to the browser, which moves the focus out of the terminal (the programs
-    // never read a tab). Ctrl-C with text selected copies it rather than ending the program; Ctrl-V is left
-    // to the browser, whose paste xterm.js then hands over as typed text.
+    this.listenForInput(element);
+    // Tab and Shift+Tab are left to the browser, which moves the focus out of the terminal (a tab typed into
+    // the terminal comes only from a paste). Ctrl-C with text selected copies it rather than ending the
+    // program; Ctrl-V is left to the browser, whose paste xterm.js then hands over as typed text. The text of
+    // an on-screen keyboard's key (key code 229) is taken from the text box (listenForInput()).
     this.term.attachCustomKeyEventHandler((event) => {
+      if (event.type === 'keydown' && event.keyCode === 229) return false;
       if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return false;
       if (event.type !== 'keydown' || !event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return true;
       const key = event.key.toLowerCase();
@@ -88,6 +101,8 @@ export class ProgramTerminal {
     // readings the program took (the browser's own in microseconds, and the one the program was given).
     this.transcript = [];
     this.clock = [];
+    // In test mode only: the lines handed to the program, as text (null for the end of input).
+    this.input = [];
   }
 
   // Columns to fill the terminal's width and rows to fit the window's height; the character cell is measured
@@ -135,40 +150,73 @@ export class ProgramTerminal {
     });
   }
 
-  // Says a line in the terminal's live region (screen readers read it out once, politely).
+  // Keys, pastes and text from on-screen keyboards, input methods and dictation, each reaching the program
+  // once. xterm.js turns keys into input itself (keydown, keypress) and pastes (the paste event), but in its
+  // screen reader mode it leaves text inserted into its text box without a key of its own to the screen
+  // reader: dictation and on-screen keyboards (key code 229 and then the text) would be lost. So a key with
+  // code 229 is not given to xterm.js at all (it would take the text box's change a moment later, before some
+  // keyboards have made it), and text inserted into the text box is taken here unless xterm.js already took
+  // a key for it in the same task. Compositions (input methods) are left to xterm.js, which sends the
+  // composed text when the composition ends.
+  listenForInput(element) {
+    let inKey = false; // within the task of a key event
+    let keyTaken = false; // xterm.js sent input for that key
+    const keyEvent = () => {
+      if (!inKey) setTimeout(() => { inKey = false; keyTaken = false; });
+      inKey = true;
+    };
+    element.addEventListener('keydown', () => { keyEvent(); keyTaken = false; }, true);
+    element.addEventListener('keypress', keyEvent, true);
+    this.term.onData((data) => {
+      if (inKey) keyTaken = true;
+      this.typed(data);
+    });
+    element.addEventListener('input', (event) => {
+      if (event.target !== this.term.textarea || event.isComposing || !INSERTED_TEXT.has(event.inputType)) return;
+      if (inKey && keyTaken) {
+        keyTaken = false;
+        return;
+      }
+      let text = event.data;
+      if (text == null && event.dataTransfer) text = event.dataTransfer.getData('text/plain');
+      if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') text = '\r';
+      if (event.inputType === 'deleteContentBackward') text = '\x7f';
+      if (text) this.typed(text);
+    }, true);
+  }
+
+  // Announces the output heard since the last announcement, with waiting the prompt too (last), as one
+  // paragraph; with waiting the prompt also becomes the terminal's description.
+  announceHeard(waiting) {
+    clearTimeout(this.quietTimer);
+    this.quietTimer = null;
+    const { text, prompt } = takeBatch(this.listener, waiting);
+    if (waiting) this.waitingFor.textContent = prompt;
+    this.announce(text);
+  }
+
+  // Says a text in the terminal's live region (screen readers read it out once, politely). The oldest
+  // announcement goes first, so that the new one is the region's last change.
   announce(text) {
-    text = text.trim();
-    // A rule of dashes, or nothing, is not worth saying.
-    if (!/[\p{L}\p{N}]/u.test(text)) return;
-    if (text.length > LONGEST_ANNOUNCEMENT) text = text.slice(0, LONGEST_ANNOUNCEMENT) + ' …';
+    if (!text) return;
+    while (this.announcer.childElementCount >= KEPT_ANNOUNCEMENTS) this.announcer.firstElementChild.remove();
     const said = document.createElement('p');
     said.textContent = text;
     this.announcer.append(said);
-    while (this.announcer.childElementCount > KEPT_ANNOUNCEMENTS) this.announcer.firstElementChild.remove();
   }
 
-  // Follows the program's output as a terminal shows it (a backspace takes back a character), announcing each
-  // line when it is complete: springbox's live row, rewritten in place, is announced once, as it stands at the
-  // end of the run.
+  // springbox's help, said again on request.
+  announceHelp() {
+    this.announce(helpText(this.listener));
+  }
+
+  // Follows the program's output for the announcements: complete lines are said when the program next
+  // waits, or a while after the first of them if it keeps computing.
   listen(text) {
-    for (const ch of text) {
-      if (ch === '\n') {
-        this.announce(this.spoken.slice(this.saidUpTo));
-        this.spoken = '';
-        this.saidUpTo = 0;
-      } else if (ch === '\b') {
-        this.spoken = Array.from(this.spoken).slice(0, -1).join('');
-        this.saidUpTo = Math.min(this.saidUpTo, this.spoken.length);
-      } else if (ch !== '\r') {
-        this.spoken += ch;
-      }
+    hear(this.listener, text);
+    if (this.listener.lines.length > 0 && this.quietTimer === null) {
+      this.quietTimer = setTimeout(() => this.announceHeard(false), QUIET_ANNOUNCE_MS);
     }
-  }
-
-  // Announces what the current line holds and has not been said yet: the prompt when the program waits.
-  announcePartial() {
-    this.announce(this.spoken.slice(this.saidUpTo));
-    this.saidUpTo = this.spoken.length;
   }
 
   start() {
@@ -176,14 +224,17 @@ export class ProgramTerminal {
     // Backspace at the start of a wrapped row goes back to the end of the row above, so that echo and the
     // live row are erased right at any width.
     this.term.write('\x1b[?45h');
-    this.spoken = '';
-    this.saidUpTo = 0;
-    this.line = '';
+    clearTimeout(this.quietTimer);
+    this.quietTimer = null;
+    this.listener = newListener();
+    this.waitingFor.textContent = '';
+    this.line = newLine();
     this.queue = []; // Uint8Array lines, or null for the end of input
     this.waiting = false;
     this.decoder = new TextDecoder();
     this.transcript = [];
     this.clock = [];
+    this.input = [];
     const code = this.code();
     this.worker = new Worker(code.workerUrl);
     this.worker.onmessage = (event) => this.fromProgram(event.data);
@@ -191,7 +242,7 @@ export class ProgramTerminal {
       event.preventDefault();
       this.finish(`${this.program} stopped: ${event.message}`);
     };
-    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: code.wasm, test: this.test });
+    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: code.wasm, args: code.args, test: this.test });
     this.running = true;
     this.startedAt = performance.now();
     if (this.hooks.started) this.hooks.started();
@@ -208,14 +259,15 @@ export class ProgramTerminal {
   finish(text) {
     if (!this.running) return;
     this.stopWorker();
-    this.announcePartial();
+    this.announceHeard(true);
+    this.waitingFor.textContent = text;
     if (this.hooks.ended) this.hooks.ended(text);
   }
 
   fromProgram(message) {
     switch (message.type) {
       case LAB_MESSAGE.READ:
-        if (this.queue.length === 0) this.announcePartial();
+        if (this.queue.length === 0) this.announceHeard(true);
         this.waiting = true;
         this.deliver();
         break;
@@ -259,83 +311,26 @@ export class ProgramTerminal {
   }
 
   send(bytes) {
+    if (this.test) this.input.push(bytes === null ? null : new TextDecoder().decode(bytes));
     this.queue.push(bytes);
     this.deliver();
   }
 
-  // Keys and pasted text from xterm.js.
+  // Keys and text typed or pasted, through the line discipline.
   typed(data) {
     if (!this.running) return;
-    // Escape sequences (arrow and function keys) have no meaning in this dialogue and are dropped.
-    data = data.replace(/\x1b\[[0-9;?]*[ -/]*[@-~]|\x1bO.|\x1b/g, '');
-    for (const ch of data) {
-      switch (ch) {
-        case '\r':
-        case '\n':
-          this.term.write('\r\n');
-          // The line typed ends the terminal's line; what the program writes next begins a new one.
-          this.announcePartial();
-          this.spoken = '';
-          this.saidUpTo = 0;
-          this.send(encoder.encode(this.line + '\n'));
-          this.line = '';
-          break;
-        case '\x7f':
-        case '\b':
-          if (this.line.length > 0) {
-            const chars = Array.from(this.line);
-            const last = chars.pop();
-            this.line = chars.join('');
-            this.term.write(erase(last));
-          }
-          break;
-        case '\x15': // Ctrl-U
-          for (const c of Array.from(this.line).reverse()) this.term.write(erase(c));
-          this.line = '';
-          break;
-        case '\x04': // Ctrl-D
-          this.send(this.line === '' ? null : encoder.encode(this.line));
-          this.line = '';
-          break;
-        case '\x03': // Ctrl-C
-          this.term.write('^C\r\n');
-          this.line = '';
-          this.finish(`${this.program} was ended with Ctrl-C.`);
-          return;
-        default:
-          // A character the terminal would show in no column or in a column count of its own choosing (Tab,
-          // combining marks, format characters) is not taken: Backspace could not erase it as shown.
-          if (columns(ch) === 0) break;
-          this.line += ch;
-          this.term.write(isControl(ch) ? '^' + String.fromCharCode(ch.charCodeAt(0) ^ 0x40) : ch);
-      }
+    // A new line's echo begins where the program's output stands, which sets its tab stops.
+    if (this.line.text === '') {
+      this.line.column = Array.from(this.listener.line).reduce((sum, ch) => sum + charColumns(ch), 0);
     }
+    const { echo, sent, interrupted } = editLine(this.line, data, this.term.cols);
+    if (echo) this.term.write(echo);
+    for (const text of sent) {
+      if (text !== null && text.endsWith('\n')) lineEnded(this.listener);
+      this.send(text === null ? null : encoder.encode(text));
+    }
+    if (interrupted) this.finish(`${this.program} was ended with Ctrl-C.`);
   }
-}
-
-// Control characters other than Tab, echoed as ^X.
-function isControl(ch) {
-  const code = ch.charCodeAt(0);
-  return (code < 0x20 && ch !== '\t') || code === 0x7f;
-}
-
-// The columns the terminal gives a typed character: 2 for a control character (^X) and for the wide
-// characters of xterm.js's default Unicode tables (East Asian wide and fullwidth forms), 1 for other
-// printable characters, 0 for what is not taken (Tab, marks, format and other invisible characters).
-const WIDE = [[0x1100, 0x115f], [0x2329, 0x232a], [0x2e80, 0x303e], [0x3041, 0x33ff], [0x3400, 0x4dbf],
-  [0x4e00, 0x9fff], [0xa000, 0xa4cf], [0xac00, 0xd7a3], [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f],
-  [0xff00, 0xff60], [0xffe0, 0xffe6], [0x20000, 0x2fffd], [0x30000, 0x3fffd]];
-const INVISIBLE = /^[\t\p{M}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Zl}\p{Zp}]$/u;
-function columns(ch) {
-  if (isControl(ch)) return 2;
-  if (INVISIBLE.test(ch)) return 0;
-  const code = ch.codePointAt(0);
-  return WIDE.some(([lo, hi]) => code >= lo && code <= hi) ? 2 : 1;
-}
-
-// What erases a typed character from the screen.
-function erase(ch) {
-  return columns(ch) === 2 ? '\b\b  \b\b' : '\b \b';
 }
 
 // The terminal's output conversion: "\n" becomes "\r\n".

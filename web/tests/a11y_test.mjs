@@ -14,9 +14,10 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
-  ENGINES, HELP_END, MODES, NAME_PROMPT_END, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
+  ENGINES, HELP_END, MODES, NAME_PROMPT_END, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
   openPage, screen, servePage, sleep, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
+import { HELP_AGAIN } from '../src/announcements.js';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -220,7 +221,13 @@ async function keyboardCase(browser, url) {
   await expectFocus(page, 'Send Ctrl-D (end of input)', 'Tab from the brief');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
-  await expectFocus(page, 'springbox terminal', 'two more Tabs');
+  await expectFocus(page, 'Hear the help', 'two more Tabs');
+  await waitForPrompt(page, 'springbox', HELP_END);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('#springbox-said > p:last-child').textContent.startsWith('Enter "(duration in s)')
+    && document.querySelectorAll('#springbox-said > p').length === 2);
+  await page.keyboard.press('Tab');
+  await expectFocus(page, 'springbox terminal', 'Tab from Hear the help');
   await run(page, '0.2 1', 'keys');
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Download keys.txt', 'Tab from the springbox terminal');
@@ -250,8 +257,10 @@ async function keyboardCase(browser, url) {
   await waitForEnd(page, 'springbox');
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
+  await expectFocus(page, 'Hear the help', 'Shift+Tab from the ended terminal');
+  await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
-  await expectFocus(page, 'Start again', 'Shift+Tab from the ended terminal');
+  await expectFocus(page, 'Start again', 'Shift+Tab from Hear the help');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.lab.springbox.terminal.running);
   await expectFocus(page, 'springbox terminal', 'after Start again');
@@ -273,10 +282,13 @@ function findAll(node, test, out = []) {
 
 const texts = (node) => findAll(node, (n) => n.role === 'StaticText' || n.role === 'text').map((n) => n.name);
 
-// The live region of a terminal: its announcements, in order.
+// The live region of a terminal: its announcements (one per batch of output), in order.
 function announcements(page, program) {
-  return page.$$eval(`#${program}-terminal + [role="log"] > p`, (ps) => ps.map((p) => p.textContent));
+  return page.$$eval(`#${program}-said > p`, (ps) => ps.map((p) => p.textContent));
 }
+
+// How often a text occurs in the announcements.
+const count = (said, text) => said.join(' ').split(text).length - 1;
 
 // (3) What a screen reader gets: each terminal named, its rows in the tree (the latest prompt and outcome),
 // the prompt and each outcome announced once in its live region and no typed character, springbox's live
@@ -290,15 +302,16 @@ async function treeCase(browser, url) {
   await waitForPrompt(page, 'beamshot', 'Invalid entry.  Voltage must be between 1 and 10000:');
   await sleep(300);
   const said = await announcements(page, 'beamshot');
-  const hits = said.filter((s) => HIT.test(s));
-  equal(said.filter((s) => s === VOLTAGE).length, 3, `the voltage prompt said once each time (${JSON.stringify(said)})`);
-  equal(said.filter((s) => s === X).length + said.filter((s) => s === Y).length, 4, 'x and y prompts said once each per shot');
-  equal(hits.length, 1, 'the hit said once');
-  equal(said.filter((s) => s === 'Electron not detected...').length, 1, 'the miss said once');
+  equal(count(said, VOLTAGE), 3, `the voltage prompt said once each time (${JSON.stringify(said)})`);
+  equal(count(said, X) + count(said, Y), 4, 'x and y prompts said once each per shot');
+  equal(count(said, 'Electron detected at (x, y) equals ('), 1, 'the hit said once, "=" as a word');
+  equal(count(said, 'Electron not detected...'), 1, 'the miss said once');
   equal(said.slice(-1)[0], 'Invalid entry.  Voltage must be between 1 and 10000:', 'the last announcement');
   check(!said.some((s) => /^(1000|5|3|1|20|-20|abc)$/.test(s) || s.endsWith(': 1000') || s.includes('abc')),
     `typed characters announced: ${JSON.stringify(said)}`);
-  equal(await page.$eval('#beamshot-terminal + [role="log"]', (e) => e.getAttribute('aria-label')), 'beamshot output', 'the live region\'s name');
+  // A polite live region without a role or a name, which screen readers would say before each announcement.
+  equal(await page.$eval('#beamshot-said', (e) => [e.getAttribute('aria-live'), e.getAttribute('role'), e.getAttribute('aria-label')].join()),
+    'polite,,', 'the live region\'s attributes');
   // xterm.js's own live region is silenced, so nothing is said twice.
   equal(await page.$$eval('.xterm-accessibility .live-region', (es) => es.map((e) => e.getAttribute('aria-live')).join()), 'off,off',
     'xterm.js\'s own live regions');
@@ -325,9 +338,10 @@ async function beamshotTree(page) {
   check(rows.some((r) => HIT.test(r)), `the outcome line among the terminal's rows: ${JSON.stringify(rows)}`);
   check(rows.some((r) => r === 'Electron not detected...'), 'the miss among the rows');
   check(rows.some((r) => r === 'Invalid entry.  Voltage must be between 1 and 10000:'), `the latest prompt among the rows: ${JSON.stringify(rows)}`);
-  const log = findAll(snapshot, (n) => n.role === 'log' && n.name === 'beamshot output');
-  equal(log.length, 1, 'the live region in the tree');
-  check(texts(log[0]).includes('Electron not detected...'), 'the announcements in the tree');
+  check(texts(snapshot).some((t) => t.includes('Electron not detected...') && t.endsWith(VOLTAGE)), 'the announcements in the tree');
+  // (The browser joins the description's blanks.)
+  check(textbox[0].description.startsWith('Invalid entry. Voltage must be between 1 and 10000: Keys in a terminal:'),
+    `the waiting prompt in the text box's description: ${textbox[0].description}`);
   const detector = findAll(snapshot, (n) => n.role === 'image' || n.role === 'img').filter((n) => n.name.startsWith('Detector:'));
   equal(detector.length, 1, 'the detector as an image with a name');
   equal(detector[0].name, 'Detector: 2 shots; the newest, 1.0 V aimed at (20.0, -20.0) cm, not detected. The table below lists every shot.',
@@ -346,9 +360,11 @@ async function beamshotDom(page) {
     const area = document.querySelector('#beamshot-terminal textarea');
     const rows = [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')].map((r) => r.textContent.trim());
     const canvas = document.getElementById('detector');
-    return { name: area.getAttribute('aria-label'), rows, role: canvas.getAttribute('role'), label: canvas.getAttribute('aria-label') };
+    const description = area.getAttribute('aria-describedby').split(' ').map((id) => document.getElementById(id).textContent);
+    return { name: area.getAttribute('aria-label'), description, rows, role: canvas.getAttribute('role'), label: canvas.getAttribute('aria-label') };
   });
   equal(facts.name, 'beamshot terminal', 'the terminal\'s name');
+  equal(facts.description[0], 'Invalid entry.  Voltage must be between 1 and 10000:', 'the waiting prompt describing the terminal');
   check(facts.rows.some((r) => HIT.test(r)) && facts.rows.includes('Electron not detected...')
     && facts.rows.includes('Invalid entry.  Voltage must be between 1 and 10000:'), `the terminal's rows: ${JSON.stringify(facts.rows)}`);
   equal(`${facts.role}: ${facts.label}`, 'img: Detector: 2 shots; the newest, 1.0 V aimed at (20.0, -20.0) cm, not detected. The table below lists every shot.',
@@ -366,12 +382,12 @@ async function springboxSaid(page) {
   await waitForPrompt(page, 'springbox', HELP_END, 20000);
   await sleep(300);
   const boxSaid = await announcements(page, 'springbox');
-  const liveRows = boxSaid.filter((s) => ROW.test(s));
-  equal(liveRows.length, 1, `one reading said for the whole run (${JSON.stringify(liveRows)})`);
-  equal(ROW.exec(liveRows[0])[1], '1.00', 'the reading said is the one at the end');
-  check(boxSaid.includes(SUCCESS), 'the closing sentence said');
-  check(boxSaid.includes('| Time (s) | Force (N) | Accel (m/s^2) |'), 'the column header said');
-  equal(boxSaid.slice(-1)[0].endsWith(HELP_END), true, 'the command prompt said at the end');
+  equal(count(boxSaid, ' seconds, force '), 1, `one reading said for the whole run (${JSON.stringify(boxSaid)})`);
+  check(/Time 1\.00 seconds, force -?\d+\.\d\d newtons, acceleration plus 1\.00 metres per second squared\. /.test(boxSaid.join(' ')),
+    'the reading said is the one at the end, with its names and units');
+  equal(count(boxSaid, SUCCESS), 1, 'the closing sentence said');
+  equal(count(boxSaid, '| Time (s)'), 0, 'the column header not said');
+  check(boxSaid[0].endsWith('endrepeat").') && boxSaid.slice(-1)[0].endsWith(HELP_AGAIN), 'the help said in full, then as before');
   equal(await page.$eval('#springbox-files-status', (e) => `${e.getAttribute('role')}: ${e.textContent}`),
     'status: Results file results.txt (' + (await page.evaluate(() => window.lab.springbox.files.get('/results.txt').length))
     + ' bytes) is listed under Results files, and plotted.', 'the file announced in a status region');

@@ -13,9 +13,10 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import {
   COLUMN_HEADER, ENGINES, HELP_END, MODES, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
-  checkOneStepFile, downloaded, equal, launch, openPage, screen, servePage, sleep, transcript, type, waitForEnd,
+  checkOneStepFile, downloaded, equal, launch, openPage, screen, servePage, transcript, type, waitForEnd,
   waitForPrompt,
 } from './lab.mjs';
+import { pageBadInputs } from './bad_input.mjs';
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -168,9 +169,6 @@ async function springboxRun(browser, url) {
   }, COLUMN_HEADER);
   await waitForPrompt(page, 'springbox', HELP_END);
   const shown = await page.evaluate(() => window.liveRows);
-  shown.forEach((row) => check(ROW.test(row), `live row: ${row}`));
-  const rows = new Set(shown);
-  check(rows.size >= 4, `the live row showed only ${rows.size} different rows during the run`);
 
   const { out } = await transcript(page, 'springbox');
   const run = out.slice(out.indexOf(COLUMN_HEADER + '\n') + COLUMN_HEADER.length + 1, out.indexOf('\n\nExperiment ended'));
@@ -181,6 +179,13 @@ async function springboxRun(browser, url) {
     const m = ROW.exec(row);
     check(m && m[1] === (i * 0.05).toFixed(2) && m[3] === '+2.00', `live row ${i}: ${JSON.stringify(row)}`);
   });
+  // The screen rewrote the row in place: whatever it showed below the header during the run was a whole row
+  // that had arrived (how many of them a busy machine got to paint does not matter), and at the end one row
+  // stands there, the last.
+  shown.forEach((row) => check(live.includes(row), `the screen showed a row that never arrived: ${JSON.stringify(row)}`));
+  const end = await screen(page, 'springbox');
+  const below = end.lastIndexOf(COLUMN_HEADER);
+  equal(end.slice(below + 1, below + 4).join('\n'), `${live[10]}\n\nExperiment ended successfully.`, 'the screen after the run');
   // Every row is paced to real time: the row for t s comes no earlier than t s after "run" was entered. The
   // row at the end of the sequence (0.50 s) is written at once after the last step, without waiting, so it
   // only has to follow the row for 0.45 s.
@@ -358,14 +363,14 @@ async function offline(browser, url) {
   return page;
 }
 
-// (f) Line editing matches what is shown: a Tab is not taken (the programs read words between blanks, and
-// Tab moves the focus out of the terminal), and Backspace and Ctrl-U erase a wide character's two columns.
+// (f) Line editing matches what is shown: Backspace erases a pasted tab's blanks whole, and Backspace and
+// Ctrl-U erase a wide character's two columns.
 async function lineEditing(browser, url) {
   const page = await openPage(browser, url);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
   const cases = [
     // keys, what the voltage prompt's line shows after them, the next prompt
-    ['1\t000\r', `${VOLTAGE} 1000`, X],
+    ['10\t\x7f00\r', `${VOLTAGE} 1000`, X],
     ['\u6f22\u5b57\x7f\x7f5\r', `${X} 5`, Y],
     ['\uff11\uff12\x153\r', `${Y} 3`, VOLTAGE],
   ];
@@ -378,7 +383,10 @@ async function lineEditing(browser, url) {
     'the program got the lines as shown');
   // The cursor stands where the echo ends: a typed word lands right after the prompt.
   await type(page, 'beamshot', '\u6f22\x7fx', 5);
-  await sleep(100);
+  await page.waitForFunction((line) => {
+    const buffer = window.lab.beamshot.terminal.term.buffer.active;
+    return buffer.getLine(buffer.cursorY + buffer.viewportY).translateToString(true).trimEnd() === line;
+  }, {}, `${VOLTAGE} x`);
   const cursor = await page.evaluate(() => {
     const buffer = window.lab.beamshot.terminal.term.buffer.active;
     return [buffer.cursorX, buffer.getLine(buffer.cursorY + buffer.viewportY).translateToString(true).trimEnd()];
@@ -497,9 +505,9 @@ async function kept(browser, url) {
   await failing.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
   check(await failing.$eval('#storage-note', (e) => !e.hidden), 'the note about storage is shown once a write failed');
   const asked = [];
-  failing.on('dialog', (d) => { asked.push(d.type()); d.dismiss(); });
+  const askedOnce = new Promise((resolve) => failing.on('dialog', (d) => { asked.push(d.type()); d.dismiss(); resolve(); }));
   failing.reload().catch(() => {});
-  await sleep(1500);
+  await askedOnce;
   equal(asked.join(' '), 'beforeunload', 'dialogs on leaving with a shot the storage failed to keep');
   equal(failing.errors.join('\n'), '', 'errors in the page whose storage failed');
   await failing.close();
@@ -517,9 +525,9 @@ async function kept(browser, url) {
   await refused.keyboard.type('1000 5 3\r', { delay: 5 });
   await refused.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
   const dialogs = [];
-  refused.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); });
+  const dialogOnce = new Promise((resolve) => refused.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); resolve(); }));
   refused.reload().catch(() => {});
-  await sleep(1500);
+  await dialogOnce;
   equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving with shots not downloaded');
   equal(await refused.evaluate(() => window.lab.beamshot.log.shots.length), 1, 'shots after staying');
   await refused.click('#beamshot-csv');
@@ -542,15 +550,19 @@ function runNative(program, input) {
 }
 
 // What a terminal in canonical mode hands the program for these keys: Enter ends a line with "\n",
-// Backspace removes the last character, Ctrl-D hands over the line without a line end; a Tab is not taken.
+// "\r\n" being one line end, Backspace removes the last character, Ctrl-D hands over the line without a line
+// end; a tab is taken like any other character.
 function delivered(keys) {
   let line = [];
   let out = '';
+  let afterCr = false;
   for (const ch of keys) {
+    if (ch === '\n' && afterCr) { afterCr = false; continue; }
+    afterCr = ch === '\r';
     if (ch === '\r' || ch === '\n') { out += line.join('') + '\n'; line = []; }
     else if (ch === '\x7f' || ch === '\b') line.pop();
     else if (ch === '\x04') { out += line.join(''); line = []; }
-    else if (ch !== '\t') line.push(ch);
+    else line.push(ch);
   }
   return Buffer.from(out + line.join(''), 'utf8');
 }
@@ -566,67 +578,64 @@ function sameOutput(page, native, what) {
   a.forEach((f, i) => check(Math.abs(f - b[i]) < 1.0, `${what}: force ${f} N against ${b[i]} N`));
 }
 
-// Feeds keys to a program in a fresh page, then Ctrl-D until the program has ended, and compares what it
-// wrote (and its results files) with the native program given the same input.
-async function compareWithNative(browser, url, program, name, keys) {
+// Compares the page's program with the native one, input after input, in one page: returns compare(name,
+// keys), which starts the program afresh ("Start again") after the first input, feeds it the keys, then
+// Ctrl-D each time it waits for input until it has ended, and compares what it wrote (and the results files
+// it wrote) with the native program given the same input; and the page.
+async function nativeComparison(browser, url, program) {
   const page = await openPage(browser, url, program === 'springbox' ? '#springbox' : '');
-  await type(page, program, keys);
-  for (let i = 0; i < 40 && (await page.evaluate((p) => window.lab[p].terminal.running, program)); i++) {
-    await type(page, program, '\x04');
-    await sleep(150);
-  }
-  const status = await waitForEnd(page, program, 20000);
-  const native = runNative(options[program], delivered(keys));
-  equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
-  const { out, err } = await transcript(page, program);
-  sameOutput(out, native.out, `${name}: standard output`);
-  equal(err, native.err, `${name}: standard error`);
-  if (program === 'springbox') {
-    // The files this run wrote (files kept from earlier pages of this browser are left out).
-    const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
-      .filter((f) => !f.restored).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
-    equal(Object.keys(files).sort().join(' '), Object.keys(native.files).sort().join(' '), `${name}: results files`);
-    for (const file of Object.keys(files)) sameOutput(files[file], native.files[file], `${name}: ${file}`);
-  }
-  await page.close();
+  const running = () => page.evaluate((p) => window.lab[p].terminal.running, program);
+  let first = true;
+  const compare = async (name, keys) => {
+    if (!first) {
+      // An input that failed may have left the program running.
+      if (await running()) {
+        await type(page, program, '\x03');
+        await waitForEnd(page, program);
+      }
+      await page.click(`#${program}-again`);
+      await page.waitForFunction((p) => window.lab[p].terminal.running, {}, program);
+    }
+    first = false;
+    // The files open before this input, to tell those it writes (a file written again is a new entry).
+    await page.evaluate(() => { window.filesBefore = new Set(window.lab.springbox.files.values()); });
+    await type(page, program, keys);
+    for (let i = 0; i < 40 && (await running()); i++) {
+      // Ctrl-D once the program waits for input with none left to hand over, or it has ended.
+      await page.waitForFunction((p) => {
+        const terminal = window.lab[p].terminal;
+        return !terminal.running || (terminal.waiting && terminal.queue.length === 0);
+      }, { timeout: 20000 }, program);
+      if (await running()) await type(page, program, '\x04');
+    }
+    const status = await waitForEnd(page, program, 20000);
+    const native = runNative(options[program], delivered(keys));
+    equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
+    const { out, err } = await transcript(page, program);
+    sameOutput(out, native.out, `${name}: standard output`);
+    equal(err, native.err, `${name}: standard error`);
+    if (program === 'springbox') {
+      const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
+        .filter((f) => !window.filesBefore.has(f)).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
+      equal(Object.keys(files).sort().join(' '), Object.keys(native.files).sort().join(' '), `${name}: results files`);
+      for (const file of Object.keys(files)) sameOutput(files[file], native.files[file], `${name}: ${file}`);
+    }
+  };
+  return { page, compare };
 }
 
-// (b) The bad-input tables of both programs' own tests, fed through the page's terminal.
-const BEAMSHOT_BAD = {
-  nul_and_binary_bytes: '\0\x01\xfe\xff 1000\0\n',
-  binary_bytes_at_x_and_y: '1000 \x80\x7f 0 \xff\0\n',
-  word_of_100000_digits: '9'.repeat(100000) + '\n',
-  line_of_100000_characters_reading_1000: '0'.repeat(99996) + '1000\n',
-  line_of_100000_blanks_then_a_shot: ' '.repeat(100000) + '1 20 -20\n',
-  crlf_line_ends: '1\r\n20\r\n-20\r\n',
-  whitespace_only: ' \t\r\n\v\f \n',
-  end_of_input_at_the_voltage_prompt: '',
-  end_of_input_after_a_bad_voltage: '0\n',
-  end_of_input_at_the_x_prompt: '1\n',
-  end_of_input_after_a_bad_x: '1 21\n',
-  end_of_input_at_the_y_prompt: '1 20\n',
-  end_of_input_after_a_bad_y: '1 20 -21',
-  end_of_input_at_the_next_shot: '1 20 -20',
-};
-const SPRINGBOX_BAD = {
-  nul_and_binary_bytes: '\0\x01\xfe\xff\nquit\n',
-  binary_bytes_after_a_number: '1 2\0\x07\xff\nquit\n',
-  line_of_100000_letters: 'x'.repeat(100000) + '\nquit\n',
-  line_of_100000_characters_ending_in_a_step: ' '.repeat(99997) + '1 2\nquit\n',
-  crlf_line_ends: '1 2\r\nquit\r\n',
-  spaces_only: '   \nquit\n',
-  blank_line_with_a_tab: ' \t \nquit\n',
-  end_of_input_at_once: '',
-  end_of_input_after_an_error: 'x\n',
-  end_of_input_with_a_block_open: 'repeat 2 1 2',
-  end_of_input_at_the_name_prompt: '0.1 0 begin\n',
-  name_over_255_bytes: '0.1 0 begin\n' + 'a'.repeat(300) + '\n',
-  name_with_a_nul_byte: '0.1 0 begin\nrun\0x\n',
-};
+// (b) The bad-input cases of both programs' own tests (test_common/bad_input.tsv), fed through the page's
+// terminal.
+const BEAMSHOT_BAD = pageBadInputs('beamshot');
+const SPRINGBOX_BAD = pageBadInputs('springbox');
 
 async function badInput(browser, url) {
-  for (const [name, keys] of Object.entries(BEAMSHOT_BAD)) await compareWithNative(browser, url, 'beamshot', `beamshot ${name}`, keys);
-  for (const [name, keys] of Object.entries(SPRINGBOX_BAD)) await compareWithNative(browser, url, 'springbox', `springbox ${name}`, keys);
+  for (const [program, cases] of [['beamshot', BEAMSHOT_BAD], ['springbox', SPRINGBOX_BAD]]) {
+    const { page, compare } = await nativeComparison(browser, url, program);
+    for (const [name, keys] of Object.entries(cases)) await compare(`${program} ${name}`, keys);
+    check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+    await page.close();
+  }
 }
 
 // Number words whose reading differs between C++ standard libraries: each must be taken or refused in the
@@ -634,15 +643,22 @@ async function badInput(browser, url) {
 const NUMBER_WORDS = ['0x10', 'inf', 'INF', 'nan', '1e39', '1e-50', '1,5', '+7', '.5', '1e', '5cm', '-0', '1e3', '0010'];
 async function numberWords(browser, url) {
   const failures = [];
-  const attempt = async (program, name, keys) => {
-    try {
-      await compareWithNative(browser, url, program, name, keys);
-    } catch (e) {
-      failures.push(e.message);
-    }
+  const inputs = {
+    beamshot: (word) => [`beamshot voltage and x ${word}`, `${word}\n1000 ${word}\n`],
+    springbox: (word) => [`springbox step "${word} 1"`, `${word} 1\nsample ${word}\nrepeat ${word}\n1 ${word}\n`],
   };
-  for (const word of NUMBER_WORDS) await attempt('beamshot', `beamshot voltage and x ${word}`, `${word}\n1000 ${word}\n`);
-  for (const word of NUMBER_WORDS) await attempt('springbox', `springbox step "${word} 1"`, `${word} 1\nsample ${word}\nrepeat ${word}\n1 ${word}\n`);
+  for (const [program, input] of Object.entries(inputs)) {
+    const { page, compare } = await nativeComparison(browser, url, program);
+    for (const word of NUMBER_WORDS) {
+      try {
+        await compare(...input(word));
+      } catch (e) {
+        failures.push(e.message);
+      }
+    }
+    check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+    await page.close();
+  }
   if (failures.length) throw new Error(`${failures.length} differences:\n${failures.join('\n')}`);
 }
 

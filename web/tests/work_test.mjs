@@ -19,7 +19,7 @@ const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 
 // A class file's student block, as the class kit writes it into the page.
-const STUDENT = { name: 'Ana Novak', seed: 'c2VlZC1mb3ItYW5h' };
+const STUDENT = { name: 'Ana Novak', seed: Buffer.from('seed-for-ana-novak-32-bytes-long').toString('base64') };
 const withStudent = (html, student) => html.replace('</head>',
   () => `<script id="lab-student" type="application/json">${JSON.stringify(student)}</script>\n</head>`);
 
