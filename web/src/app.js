@@ -8,7 +8,7 @@ import { DetectorView, fillShotsTable } from './detector.js';
 import { describeResults, resultsCsv } from './results.js';
 import { drawResults } from './plot.js';
 import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
-import { readStudent, storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
+import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
 import { archive } from './archive.js';
 import { Store } from './store.js';
 import { setUpTeachers, studentOfPage } from './teachers.js';
@@ -368,9 +368,7 @@ async function main() {
     return;
   }
   // Each lab file keeps its work apart: a class file by its student, any file by its place on disk or host.
-  const block = $('lab-student');
-  const identity = block ? readStudent(block.textContent) : null;
-  const store = await Store.open(storageName(identity, location.pathname), identity ? null : SHARED_STORAGE);
+  const store = await Store.open(storageName(student, location.pathname), student ? null : SHARED_STORAGE);
   if (store) {
     // Storage that fails later: from then on, what is not downloaded is kept in memory only.
     store.onfailure = () => { $('storage-note').hidden = false; };
