@@ -8,9 +8,10 @@ import { DetectorView, fillShotsTable } from './detector.js';
 import { describeResults, resultsCsv } from './results.js';
 import { drawResults } from './plot.js';
 import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
-import { readStudent, storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
+import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
 import { archive } from './archive.js';
 import { Store } from './store.js';
+import { setUpTeachers, studentOfPage } from './teachers.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -84,8 +85,9 @@ function makeLifecycle(name, terminal) {
 }
 
 // A program's code, carried in the page itself: the worker's script (messages.js, the program's Emscripten
-// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 when the program first starts.
-function programCode(name) {
+// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 when the program first starts;
+// with the arguments that give a student's file its student's apparatus (none in the lab file).
+function programCode(name, args) {
   let code = null;
   return () => {
     if (code) return code;
@@ -94,7 +96,7 @@ function programCode(name) {
     const text = atob($(`${name}-wasm`).textContent.trim());
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    code = { workerUrl, wasm: bytes.buffer };
+    code = { workerUrl, wasm: bytes.buffer, args };
     return code;
   };
 }
@@ -110,7 +112,7 @@ window.addEventListener('beforeunload', (event) => {
 });
 
 // beamshot: the terminal and the detector.
-function setUpBeamshot(store) {
+function setUpBeamshot(store, args) {
   const log = new ShotLog(() => {
     view.draw();
     fillShotsTable($('shots-table').tBodies[0], log.shots);
@@ -123,7 +125,7 @@ function setUpBeamshot(store) {
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
-  const terminal = new ProgramTerminal('beamshot', programCode('beamshot'), $('beamshot-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, TEST);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
   $('beamshot-csv').addEventListener('click', () => {
@@ -141,8 +143,9 @@ function setUpBeamshot(store) {
 }
 
 // springbox: the terminal, the list of results files and the plot.
-function setUpSpringbox(store) {
+function setUpSpringbox(store, args) {
   const files = new Map(); // path -> a file as files.js keeps it
+  const keptAs = new Map(); // path of a file being written -> the new name of the earlier file it would replace
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
   const figure = $('springbox-figure');
@@ -232,7 +235,9 @@ function setUpSpringbox(store) {
     else inMemory();
     render();
     plot(file);
-    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.`;
+    const kept = keptAs.has(path) ? ` The earlier ${nameOf(path)} is kept as ${nameOf(keptAs.get(path))}.` : '';
+    keptAs.delete(path);
+    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.${kept}`;
   }
 
   // The files kept from earlier visits, listed first.
@@ -255,12 +260,12 @@ function setUpSpringbox(store) {
       if (storing(store)) store.moveFile(moved.from, moved.to, contents(earlier).slice(), earlier.time, inMemory);
       render();
       if (plotted === moved.from) plot(earlier);
-      $('springbox-files-status').textContent = `The earlier ${nameOf(moved.from)} is kept as ${nameOf(moved.to)}.`;
+      keptAs.set(moved.from, moved.to);
     },
     fileWrite: (path, position, bytes) => writeFile(files, path, position, bytes),
     fileClose: closed,
   };
-  const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('springbox', programCode('springbox', args), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
   // springbox's help, said once in full and then, while it stays the same, in a sentence: this says it again.
   $('springbox-help').addEventListener('click', () => terminal.announceHelp());
@@ -345,15 +350,24 @@ function setUpLicences() {
 }
 
 async function main() {
+  // The lab file as it opened, before the page changes anything: the class kit makes students' files from it.
+  const pristine = document.documentElement.cloneNode(true);
   setUpLicences();
   setUpWorksheet();
+  let student = null;
+  try {
+    student = studentOfPage();
+  } catch {
+    // A damaged student's file must not quietly run the built-in apparatus.
+    $('kit-damaged').hidden = false;
+    return;
+  }
+  setUpTeachers(pristine, student, download);
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     $('no-webassembly').hidden = false;
     return;
   }
   // Each lab file keeps its work apart: a class file by its student, any file by its place on disk or host.
-  const block = $('lab-student');
-  const student = block ? readStudent(block.textContent) : null;
   const store = await Store.open(storageName(student, location.pathname), student ? null : SHARED_STORAGE);
   if (store) {
     // Storage that fails later: from then on, what is not downloaded is kept in memory only.
@@ -362,7 +376,10 @@ async function main() {
     $('storage-note').hidden = false;
   }
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
-  const tabs = { beamshot: setUpBeamshot(store), springbox: setUpSpringbox(store) };
+  const tabs = {
+    beamshot: setUpBeamshot(store, student ? student.args.beamshot : []),
+    springbox: setUpSpringbox(store, student ? student.args.springbox : []),
+  };
   if (TEST) window.lab = { ...tabs, downloads, student };
   setUpDownloadAll(tabs);
   const yourName = $('your-name');
