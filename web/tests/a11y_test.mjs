@@ -14,7 +14,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
-  ENGINES, HELP_END, MODES, NAME_PROMPT_END, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
+  ENGINES, HELP_END, MODES, NAME_PROMPT_END, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
   openPage, screen, servePage, sleep, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 import { HELP_AGAIN } from '../src/announcements.js';
