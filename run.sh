@@ -5,6 +5,7 @@
 #   ./run.sh springbox-plot FILE [OUT]   draws a results file as a PNG image (installs gnuplot if missing)
 #   ./run.sh web [--port N] [--host ADDR]   builds the browser edition (also as one file,
 #     build-web/bench-experiments.html) and serves it on http://127.0.0.1:8000
+#   ./run.sh class-kit --key KEY ROSTER_FILE OUT_DIR   a lab file per roster name and the answer key
 #   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +29,12 @@ Commands:
                               serve it on http://127.0.0.1:8000 (or port N;
                               --host 0.0.0.0 serves every network the
                               machine is on)
+  class-kit --key KEY ROSTER_FILE OUT_DIR
+                              make a class kit: for each name of the
+                              roster (one a line) its own lab file,
+                              OUT_DIR/<name>.html, with an apparatus of its
+                              own, and the answer key OUT_DIR/answer-key.csv
+                              (see docs/teachers.md)
   --help                      show this help
 EOF
 }
@@ -37,6 +44,18 @@ case "$program" in
   beamshot|springbox) ;;
   springbox-plot) shift; "$here/scripts/install-deps.sh" plot; exec "$here/tools/springbox-plot" "$@" ;;
   web) shift; "$here/scripts/install-deps.sh" web; exec "$here/web/serve.sh" "$@" ;;
+  class-kit)
+    shift
+    "$here/scripts/install-deps.sh" web
+    # The build's messages only when it fails.
+    log=$(mktemp)
+    if ! site=$("$here/web/build.sh" 2>"$log"); then
+      cat "$log" >&2
+      rm -f "$log"
+      exit 1
+    fi
+    rm -f "$log"
+    exec node "$here/web/class_kit.mjs" --lab "$(dirname "$site")/bench-experiments.html" "$@" ;;
   -h|--help|help) usage; exit 0 ;;
   *) usage >&2; exit 2 ;;
 esac

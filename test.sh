@@ -8,7 +8,7 @@ scripts/install-deps.sh test
 if [ ! -f build-tests/.configured ]; then
   rm -rf build-tests/CMakeCache.txt build-tests/CMakeFiles
 fi
-cmake -S . -B build-tests
+cmake --preset default
 touch build-tests/.configured
-cmake --build build-tests -j2
-ctest --test-dir build-tests --output-on-failure -j2
+cmake --build --preset default
+ctest --preset default

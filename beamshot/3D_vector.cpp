@@ -1,3 +1,4 @@
+// Vector3d: its printing (disp); the arithmetic is inline in the header.
 #include "3D_vector.h"
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// Vector3d, the three-component vector of doubles, with all its operations.
 #ifndef BEAMSHOT_3D_VECTOR_H
 #define BEAMSHOT_3D_VECTOR_H
 

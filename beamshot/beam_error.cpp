@@ -1,3 +1,4 @@
+// The random aiming error added to a shot, seeded from the wall clock.
 #include "beam_error.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The random aiming error added to a shot.
 #ifndef BEAMSHOT_BEAM_ERROR_H
 #define BEAMSHOT_BEAM_ERROR_H
 

@@ -1,3 +1,4 @@
+// The hidden charge and the beam's path through its field: the solver, the shot and its announcement, the number test.
 #include "charge.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #endif
 
 Vector3d r_p(0.05435205, -0.0259338, -0.1150416);
+double q_p = FIXED_CHARGE;
 
 namespace {
 
@@ -78,7 +80,7 @@ inline Vec acc(const Vec& R) {
     }
 #endif
     Vec a = R * (-COULOMB_CONSTANT);
-    a = a * FIXED_CHARGE;
+    a = a * q_p;
     a = a * ELEMENTARY_CHARGE;
     a = a / r2;
     a = a / std::sqrt(r2);

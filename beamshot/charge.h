@@ -1,3 +1,4 @@
+// The hidden charge, the field's constants, the solver and the shot's functions.
 #ifndef BEAMSHOT_CHARGE_H
 #define BEAMSHOT_CHARGE_H
 
@@ -8,10 +9,14 @@
 // Position of the hidden point charge (m).
 extern Vector3d r_p;
 
+// Size of the hidden point charge (C); FIXED_CHARGE unless a class kit's apparatus replaces it before the
+// first shot.
+extern double q_p;
+
 // The constants of the field, SI units. The field of the charge on the electron, divided by the electron
-// mass, is R * -COULOMB_CONSTANT * FIXED_CHARGE * ELEMENTARY_CHARGE / |R|^3 / ELECTRON_MASS.
+// mass, is R * -COULOMB_CONSTANT * q_p * ELEMENTARY_CHARGE / |R|^3 / ELECTRON_MASS.
 constexpr double COULOMB_CONSTANT = 8987551792.3;     // N m^2/C^2
-constexpr double FIXED_CHARGE = -8.62193e-11;         // C, the hidden charge; negative, so it repels
+constexpr double FIXED_CHARGE = -8.62193e-11;         // C, the built-in hidden charge; negative, so it repels
 constexpr double ELEMENTARY_CHARGE = 1.60217662e-19;  // C
 constexpr double ELECTRON_MASS = 9.10938356e-31;      // kg
 

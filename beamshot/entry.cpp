@@ -1,3 +1,4 @@
+// beamshot's main: runs the shot loop.
 #include "main.h"
 
 int main() {

@@ -1,3 +1,4 @@
+// beamshot's dialogue: the globals of the current shot, reading numbers, the prompts and the shot loop.
 #include "main.h"
 
 #include <cstdlib>

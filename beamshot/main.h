@@ -1,3 +1,4 @@
+// beamshot's globals of the current shot and its dialogue functions.
 #ifndef BEAMSHOT_MAIN_H
 #define BEAMSHOT_MAIN_H
 

@@ -1,3 +1,4 @@
+// The scanner of number text that both programs read their numbers with.
 #include "number_text.h"
 
 std::size_t number_end(const std::string& s, std::size_t start) {

@@ -1,3 +1,4 @@
+// The scanner of number text that both programs read their numbers with.
 #ifndef COMMON_NUMBER_TEXT_H
 #define COMMON_NUMBER_TEXT_H
 

@@ -5,6 +5,4 @@
 # up here first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset libcxx
-cmake --build --preset libcxx
-ctest --preset libcxx
+cmake --workflow --preset libcxx

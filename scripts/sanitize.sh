@@ -3,6 +3,4 @@
 # (sanitize preset, build-sanitize) and runs every test there; any sanitizer report fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset sanitize
-cmake --build --preset sanitize
-ctest --preset sanitize
+cmake --workflow --preset sanitize

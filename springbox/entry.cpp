@@ -1,3 +1,4 @@
+// springbox's main: runs the experiment cycles.
 #include "main.h"
 
 int main() {

@@ -1,3 +1,4 @@
+// springbox's input: noise values, reading and checking command lines into a sequence, the name prompt.
 #include "input.h"
 
 #include <cctype>

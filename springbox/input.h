@@ -1,3 +1,4 @@
+// springbox's input: noise values, command-line outcomes and the dialogue's reading functions.
 #ifndef SPRINGBOX_INPUT_H
 #define SPRINGBOX_INPUT_H
 

@@ -1,3 +1,4 @@
+// springbox's apparatus at rest (initialize) and the cycle of dialogue, run and results file.
 #include "main.h"
 
 #include <cerrno>
@@ -7,29 +8,30 @@
 
 #include "input.h"
 
-Simulation initialize() {
-    const Spring spring1(32.06, 20, 0);
-    const Spring spring2(16.37, 15, 0);
+SetUp set_up;
 
-    // Equilibrium heights of the nonlinear springs by fixed-point iteration. The loads are the weights
-    // hanging on each spring, kept as the literal products: spring 1 carries masses 2 and 3,
-    // (0.236 + 0.413) * 9.81 = 6.36669 N; spring 2 carries mass 3, 0.413 * 9.81 = 4.05153 N.
+Simulation initialize() {
+    const Spring spring1(set_up.spring1_constant, set_up.spring1_linear, 0);
+    const Spring spring2(set_up.spring2_constant, set_up.spring2_linear, 0);
+
+    // Equilibrium heights of the nonlinear springs by fixed-point iteration, each spring carrying the
+    // weight that hangs on it.
     double y2 = 1.8;
     for (int i = 0; i < 20; ++i) {
-        y2 = 1.8 - 6.36669 / spring1.get_k(1.8 - y2);
+        y2 = 1.8 - set_up.spring1_load / spring1.get_k(1.8 - y2);
     }
     double y3 = y2;
     for (int i = 0; i < 20; ++i) {
-        y3 = y2 - 4.05153 / spring2.get_k(y2 - y3);
+        y3 = y2 - set_up.spring2_load / spring2.get_k(y2 - y3);
     }
     // Noise of deviation 0.0 adds exactly 0.0: these two calls only advance the noise generator (the
     // first set-up of the process seeds it), which shifts the force noise of every later reading.
     y2 = error(0.0) + y2;
     y3 = error(0.0) + y3;
 
-    const Mass box(0.857, 0.22, 1.8);
-    const Mass mass2(0.236, 0.08, y2);
-    const Mass mass3(0.413, 0.08, y3);
+    const Mass box(set_up.box_mass, 0.22, 1.8);
+    const Mass mass2(set_up.mass2_mass, 0.08, y2);
+    const Mass mass3(set_up.mass3_mass, 0.08, y3);
     return Simulation(box, mass2, mass3, spring1, spring2, 3.0, 0.0, 0.6, 9.81, 0.005);
 }
 

@@ -1,3 +1,4 @@
+// springbox's output: the sequence in words, the results file's rows and the live row on the terminal.
 #ifndef SPRINGBOX_OUTPUT_H
 #define SPRINGBOX_OUTPUT_H
 

@@ -1,3 +1,4 @@
+// One step of an experiment sequence and its kinds.
 #ifndef SPRINGBOX_SEQUENCE_ACTION_H
 #define SPRINGBOX_SEQUENCE_ACTION_H
 

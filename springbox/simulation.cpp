@@ -1,3 +1,4 @@
+// springbox's physics: springs, masses, the integration of the apparatus and the playing of a sequence.
 #include "simulation.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// springbox's physics: springs, masses, the apparatus and the playing of a sequence.
 #ifndef SPRINGBOX_SIMULATION_H
 #define SPRINGBOX_SIMULATION_H
 

@@ -74,6 +74,7 @@ for (const program of ['beamshot', 'springbox']) {
     readFileSync(join(programDir, `${program}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));
 }
 data.push(block('third-party-notices', 'text/plain', read(noticesFile)));
+data.push(block('teachers-guide', 'text/plain', read(join(here, '..', 'docs', 'teachers.md'))));
 const body = [...data, ...scripts.map((text) => `<script>${text}</script>`)].join('\n');
 
 const page = read(join(src, 'index.html'));

@@ -148,3 +148,44 @@ TEST(beamshot_accuracy, ExactHitJustInsideAnEdgeReportedAsAMiss) {
 }
 
 }  // namespace
+
+// The class kit's apparatus (web/src/variant.js): the charge anywhere in -8 to 8 cm across the beam, 6 to 16 cm
+// in front of the screen, -0.5e-10 to -1.4e-10 C. At the corners of those ranges the reporting rule holds on
+// the coarse grid and beside the charge line, and on the grid every hit lies within 0.2 mm of the exact
+// crossing (0.14 mm at the worst corner, a weak charge far from the screen and from the far corner), less
+// than half the aiming error.
+TEST(beamshot_accuracy, ClassKitApparatusKeepsTheReportingRule) {
+    const Vector3d built_in_position = r_p;
+    const double built_in_charge = q_p;
+    const struct {
+        double x, y, z, charge;
+    } kits[] = {
+        {0.08, 0.08, -0.16, -1.4e-10},   {-0.08, 0.08, -0.06, -1.4e-10}, {0.08, -0.08, -0.16, -0.5e-10},
+        {-0.08, -0.08, -0.06, -0.5e-10}, {-0.08, 0.08, -0.16, -0.5e-10}, {0.0, 0.0, -0.11, -0.95e-10},
+    };
+    for (const auto& kit : kits) {
+        SCOPED_TRACE(testing::Message() << "charge at (" << kit.x << ", " << kit.y << ", " << kit.z << ") m, "
+                                        << kit.charge << " C");
+        r_p = Vector3d(kit.x, kit.y, kit.z);
+        q_p = kit.charge;
+        double largest = 0;
+        for (double voltage : {1.0, 10.0, 100.0, 1000.0, 10000.0}) {
+            for (int i = -4; i <= 4; ++i) {
+                for (int j = -4; j <= 4; ++j) {
+                    expect_within_reporting_rule(0.05 * i, 0.05 * j, voltage);
+                    const exact_orbit::Shot shot = exact_orbit::compare_shot(0.05 * i, 0.05 * j, voltage);
+                    if (shot.exact_hit && shot.traced_hit) largest = std::fmax(largest, shot.difference);
+                }
+            }
+        }
+        EXPECT_LE(largest, 0.2e-3);
+        for (double offset : {1e-2, 1e-3}) {
+            for (int k = 0; k < 4; ++k) {
+                const double angle = 0.3 + k * std::acos(-1.0) / 2;
+                expect_within_reporting_rule(kit.x + offset * std::cos(angle), kit.y + offset * std::sin(angle), 1000);
+            }
+        }
+    }
+    r_p = built_in_position;
+    q_p = built_in_charge;
+}

@@ -27,8 +27,9 @@ inline real dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline real length(Vec a) { return std::sqrt(dot(a, a)); }
 
-// Strength of the repulsion: the field is a = K R / |R|^3 (m^3/s^2), from the same physical constants.
-const real K = real(COULOMB_CONSTANT) * -real(FIXED_CHARGE) * real(ELEMENTARY_CHARGE) / real(ELECTRON_MASS);
+// Strength K of the repulsion: the field is a = K R / |R|^3 (m^3/s^2), from the same physical constants.
+// Read at each use: a test may set another charge.
+inline real strength() { return real(COULOMB_CONSTANT) * -real(q_p) * real(ELEMENTARY_CHARGE) / real(ELECTRON_MASS); }
 
 // The start speed of an electron accelerated through voltage, as the gun gives it.
 using ::start_speed;
@@ -61,11 +62,11 @@ inline bool orbit_of(const Vector3d& position, const Vector3d& velocity, Orbit& 
         return false;
     }
     // Laplace-Runge-Lenz vector of the repulsive problem: A = V x L + K R/|R|, conserved along the path.
-    const Vec A = cross(V, L) + R * (K / length(R));
+    const Vec A = cross(V, L) + R * (strength() / length(R));
     const real a = length(A);
     orbit.charge = charge;
-    orbit.p = l * l / K;
-    orbit.e = a / K;
+    orbit.p = l * l / strength();
+    orbit.e = a / strength();
     orbit.e1 = A * (1 / a);
     orbit.e2 = cross(L * (1 / l), orbit.e1);
     orbit.theta_start = std::atan2(dot(R, orbit.e2), dot(R, orbit.e1));

@@ -80,3 +80,53 @@ TEST(springbox_accuracy, FineSolutionMeetsTheCeilingWhereUniformAccelerationDoes
 }
 
 }  // namespace
+
+// The class kit's apparatus (web/src/variant.js): masses of 0.15 to 0.35 kg (upper) and 0.25 to 0.55 kg
+// (lower), springs with linear coefficients of 5 to 30 N/m^2 stretched 0.12 to 0.19 m at rest. At the corners
+// of those ranges the readings keep their accuracy over jolts and a free oscillation, and a collision is
+// still reported within one step.
+TEST(springbox_accuracy, ClassKitApparatusKeepsItsAccuracy) {
+    // Spring constant coefficient for a load at the extension given, as the kit computes it.
+    const auto constant = [](double load, double linear, double extension) {
+        return std::round((load / extension - linear * extension) * 100) / 100;
+    };
+    const struct {
+        double box, upper, lower, linear1, linear2, extension1, extension2;
+    } kits[] = {
+        {0.6, 0.15, 0.55, 30, 30, 0.12, 0.12},  // the lightest upper mass on the stiffest springs
+        {1.2, 0.35, 0.55, 5, 5, 0.19, 0.19},    // the heaviest masses, hanging lowest
+        {0.6, 0.35, 0.25, 30, 5, 0.19, 0.12},
+        {1.2, 0.15, 0.25, 5, 30, 0.12, 0.19},
+    };
+    for (const auto& kit : kits) {
+        SCOPED_TRACE(testing::Message() << "masses " << kit.upper << " and " << kit.lower << " kg, stretched "
+                                        << kit.extension1 << " and " << kit.extension2 << " m");
+        set_up.box_mass = kit.box;
+        set_up.mass2_mass = kit.upper;
+        set_up.mass3_mass = kit.lower;
+        set_up.spring1_load = (kit.upper + kit.lower) * 9.81;
+        set_up.spring2_load = kit.lower * 9.81;
+        set_up.spring1_linear = kit.linear1;
+        set_up.spring2_linear = kit.linear2;
+        set_up.spring1_constant = constant(set_up.spring1_load, kit.linear1, kit.extension1);
+        set_up.spring2_constant = constant(set_up.spring2_load, kit.linear2, kit.extension2);
+        const Simulation rest = initialize();
+        EXPECT_NEAR(rest.box.position - rest.mass2.position, kit.extension1, 2e-3);
+        EXPECT_NEAR(rest.mass2.position - rest.mass3.position, kit.extension2, 2e-3);
+        // The first experiment of the guide: half a second at 2 m/s^2, without a collision.
+        const fine_integration::Comparison first = fine_integration::compare_run(initialize(), {{500, 2}});
+        EXPECT_EQ(first.status, STATUS_OK);
+        EXPECT_LE(first.largest_difference, FORCE_TOLERANCE);
+        const fine_integration::Comparison jolt =
+            fine_integration::compare_run(initialize(), {{200, 2}, {200, -2}, {5000, 0}});
+        EXPECT_EQ(jolt.status, STATUS_OK);
+        EXPECT_LE(jolt.largest_difference, FORCE_TOLERANCE);
+        const fine_integration::Comparison push = fine_integration::compare_run(initialize(), {{2000, 30}});
+        ASSERT_NE(push.status, STATUS_OK);
+        EXPECT_EQ(push.status, push.fine_status);
+        const double late = push.reported_time - push.crossing_time;
+        EXPECT_GE(late, -CROSSING_SLACK);
+        EXPECT_LE(late, STEP + CROSSING_SLACK);
+    }
+    set_up = ::SetUp{};  // the built-in apparatus again
+}

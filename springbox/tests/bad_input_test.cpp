@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bad_input.h"
 #include "test_support.h"
 
 using namespace test_support;
@@ -22,6 +24,8 @@ using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_common::bad_input;
 
 const std::string START = BANNER + "\n\n" + HELP;
 // What follows a command line that failed: the empty line below it, then the framed message.
@@ -56,27 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
     Springbox, BadDialogueInput,
     testing::Values(
         // NULs and bytes above 127 form a token that is no number: the invalid-entry message.
-        DialogueCase{"nul_and_binary_bytes", "\0\x01\xfe\xff\nquit\n"s, START + INVALID + HELP + QUIT},
+        DialogueCase{"nul_and_binary_bytes", bad_input("springbox", "nul_and_binary_bytes"), START + INVALID + HELP + QUIT},
         // Bytes after a number inside its token are ignored like any trailing text: the step is taken.
-        DialogueCase{"binary_bytes_after_a_number", "1 2\0\x07\xff\nquit\n"s, START + TAKEN + STEP_1_2 + HELP + QUIT},
+        DialogueCase{"binary_bytes_after_a_number", bad_input("springbox", "binary_bytes_after_a_number"), START + TAKEN + STEP_1_2 + HELP + QUIT},
         // A 100,000-character word: the invalid-entry message, once.
-        DialogueCase{"line_of_100000_letters", std::string(100000, 'x') + "\nquit\n",
+        DialogueCase{"line_of_100000_letters", bad_input("springbox", "line_of_100000_letters"),
                      START + INVALID + HELP + QUIT},
         // 99,997 spaces and "1 2": the empty tokens are skipped and the step is taken.
-        DialogueCase{"line_of_100000_characters_ending_in_a_step", std::string(99997, ' ') + "1 2\nquit\n",
+        DialogueCase{"line_of_100000_characters_ending_in_a_step", bad_input("springbox", "line_of_100000_characters_ending_in_a_step"),
                      START + TAKEN + STEP_1_2 + HELP + QUIT},
         // CRLF: the carriage return stays in the last token. "2\r" still reads as 2, so the step is taken,
         // but "quit\r" is no keyword: the invalid-entry message; then the input ends and so does the program.
-        DialogueCase{"crlf_line_ends", "1 2\r\nquit\r\n", START + TAKEN + STEP_1_2 + HELP + INVALID + STEP_1_2 + HELP},
+        DialogueCase{"crlf_line_ends", bad_input("springbox", "crlf_line_ends"), START + TAKEN + STEP_1_2 + HELP + INVALID + STEP_1_2 + HELP},
         // Spaces only: an empty line, taken.
-        DialogueCase{"spaces_only", "   \nquit\n", START + TAKEN + HELP + QUIT},
+        DialogueCase{"spaces_only", bad_input("springbox", "spaces_only"), START + TAKEN + HELP + QUIT},
         // A tab is no separator: the token "\t" is no number, so the invalid-entry message.
-        DialogueCase{"blank_line_with_a_tab", " \t \nquit\n", START + INVALID + HELP + QUIT},
+        DialogueCase{"blank_line_with_a_tab", bad_input("springbox", "blank_line_with_a_tab"), START + INVALID + HELP + QUIT},
         // End of input at the first prompt: the help text, nothing more.
-        DialogueCase{"end_of_input_at_once", "", START},
+        DialogueCase{"end_of_input_at_once", bad_input("springbox", "end_of_input_at_once"), START},
         // End of input after an error, and after a last line without newline that leaves a block open.
-        DialogueCase{"end_of_input_after_an_error", "x\n", START + INVALID + HELP},
-        DialogueCase{"end_of_input_with_a_block_open", "repeat 2 1 2",
+        DialogueCase{"end_of_input_after_an_error", bad_input("springbox", "end_of_input_after_an_error"), START + INVALID + HELP},
+        DialogueCase{"end_of_input_with_a_block_open", bad_input("springbox", "end_of_input_with_a_block_open"),
                      START + TAKEN +
                          "Current experiment sequence:\n  Repeat 2 times:\n"
                          "    Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n\n" +
@@ -134,19 +138,42 @@ INSTANTIATE_TEST_SUITE_P(
     Springbox, BadRunInput,
     testing::Values(
         // End of input at the file-name prompt: the name is empty, so the run goes to results.txt.
-        RunCase{"end_of_input_at_the_name_prompt", "", "0.1 0 begin\n", "results.txt", nullptr},
+        RunCase{"end_of_input_at_the_name_prompt", "", bad_input("springbox", "end_of_input_at_the_name_prompt"), "results.txt", nullptr},
         // A name of 300 letters is longer than a file name may be.
-        RunCase{"name_over_255_bytes", "", "0.1 0 begin\n" + std::string(300, 'a') + "\n",
+        RunCase{"name_over_255_bytes", "", bad_input("springbox", "name_over_255_bytes"),
                 std::string(300, 'a') + ".txt", "File name too long"},
         // The name of an existing directory.
-        RunCase{"name_of_a_directory", "mkdir d.txt && ", "0.1 0 begin\nd\n", "d.txt", "Is a directory"},
+        RunCase{"name_of_a_directory", "mkdir d.txt && ", bad_input("springbox", "native:name_of_a_directory"), "d.txt", "Is a directory"},
         // A directory that does not exist.
-        RunCase{"missing_directory", "", "0.1 0 begin\nnodir/x\n", "nodir/x.txt", "No such file or directory"},
+        RunCase{"missing_directory", "", bad_input("springbox", "native:missing_directory"), "nodir/x.txt", "No such file or directory"},
         // A file that opens but takes no data: the writes fail.
-        RunCase{"full_disk", "ln -s /dev/full full.txt && ", "0.1 0 begin\nfull\n", "full.txt",
+        RunCase{"full_disk", "ln -s /dev/full full.txt && ", bad_input("springbox", "native:full_disk"), "full.txt",
                 "No space left on device"},
         // A NUL byte cannot be passed to the file system; the name must not be cut short at it either.
-        RunCase{"name_with_a_nul_byte", "", "0.1 0 begin\nrun\0x\n"s, "run\0x.txt"s, "Invalid argument"}),
+        RunCase{"name_with_a_nul_byte", "", bad_input("springbox", "name_with_a_nul_byte"), "run\0x.txt"s, "Invalid argument"}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// Every springbox case of the shared file (test_common/bad_input.tsv) is one of the cases above.
+TEST(BadInputFile, EveryCaseIsTestedHere) {
+    std::set<std::string> tested;
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const std::string name = suite.GetTestInfo(j)->name();
+            tested.insert(name.substr(name.find('/') + 1));
+        }
+    }
+    int cases = 0;
+    for (const auto& [key, input] : test_common::bad_inputs()) {
+        const std::string prefix = "springbox/";
+        if (key.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string name = key.substr(prefix.size());
+        if (name.compare(0, 7, "native:") == 0) name = name.substr(7);
+        EXPECT_EQ(tested.count(name), 1u) << name << " is in bad_input.tsv but no case here";
+        ++cases;
+    }
+    EXPECT_GT(cases, 10);
+}
 
 }  // namespace

@@ -3,19 +3,32 @@
 // never as HTML.
 
 import { ProgramTerminal } from './terminal.js';
-import { ShotLog, DetectorView, fillShotsTable } from './detector.js';
-import { drawResults, describeResults } from './plot.js';
+import { ShotLog } from './shots.js';
+import { DetectorView, fillShotsTable } from './detector.js';
+import { describeResults, resultsCsv } from './results.js';
+import { drawResults } from './plot.js';
+import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
+import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
+import { archive } from './archive.js';
 import { Store } from './store.js';
+import { setUpTeachers, studentOfPage } from './teachers.js';
 
 const $ = (id) => document.getElementById(id);
 
 // Test mode (the page opened with ?test): the page's parts are reachable as window.lab, terminals keep
-// their transcripts and every download is also recorded as text. Without it nothing is kept for ever.
+// their transcripts and every download is also recorded (text as text, a zip as its bytes). Without it
+// nothing is kept for ever.
 const TEST = new URLSearchParams(location.search).has('test');
 const downloads = [];
 
-function download(name, bytes, type) {
-  if (TEST) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
+// A download named for the student, when "Your name" holds a name.
+function download(file, bytes, type) {
+  const name = downloadName($('your-name').value, file);
+  // Text as text; anything else (the zip) as its bytes.
+  if (TEST) {
+    if (type.startsWith('text/')) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
+    else downloads.push({ name, type, bytes: Array.from(bytes) });
+  }
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
   a.href = url;
@@ -24,6 +37,24 @@ function download(name, bytes, type) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+// Asks before something is removed, in the page's own dialog (modal: the rest of the page waits; Escape or
+// "Cancel" keeps everything). Resolves to true when the user confirms. The focus returns to where it was.
+function ask(question, action) {
+  const dialog = $('confirm');
+  const from = document.activeElement;
+  $('confirm-text').textContent = question;
+  $('confirm-yes').textContent = action;
+  dialog.returnValue = '';
+  dialog.showModal();
+  $('confirm-no').focus();
+  return new Promise((resolve) => {
+    dialog.addEventListener('close', () => {
+      if (from && from.isConnected) from.focus();
+      resolve(dialog.returnValue === 'yes');
+    }, { once: true });
+  });
 }
 
 // The tab's status line, its "Start again" button, and buttons for Ctrl-D and Ctrl-C (which on-screen
@@ -54,8 +85,9 @@ function makeLifecycle(name, terminal) {
 }
 
 // A program's code, carried in the page itself: the worker's script (messages.js, the program's Emscripten
-// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 when the program first starts.
-function programCode(name) {
+// glue and worker.js) as a Blob URL, and its WebAssembly, decoded from base64 when the program first starts;
+// with the arguments that give a student's file its student's apparatus (none in the lab file).
+function programCode(name, args) {
   let code = null;
   return () => {
     if (code) return code;
@@ -64,7 +96,7 @@ function programCode(name) {
     const text = atob($(`${name}-wasm`).textContent.trim());
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    code = { workerUrl, wasm: bytes.buffer };
+    code = { workerUrl, wasm: bytes.buffer, args };
     return code;
   };
 }
@@ -80,7 +112,7 @@ window.addEventListener('beforeunload', (event) => {
 });
 
 // beamshot: the terminal and the detector.
-function setUpBeamshot(store) {
+function setUpBeamshot(store, args) {
   const log = new ShotLog(() => {
     view.draw();
     fillShotsTable($('shots-table').tBodies[0], log.shots);
@@ -93,14 +125,17 @@ function setUpBeamshot(store) {
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
-  const terminal = new ProgramTerminal('beamshot', programCode('beamshot'), $('beamshot-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, TEST);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
   $('beamshot-csv').addEventListener('click', () => {
     download('shots.csv', log.csv(), 'text/csv');
     unsaved.delete('shots');
   });
-  $('beamshot-remove').addEventListener('click', () => {
+  $('beamshot-remove').addEventListener('click', async () => {
+    const n = log.shots.length;
+    if (!(await ask(`Remove all ${n} shot${n === 1 ? '' : 's'} from the detector and the list? `
+      + 'Download them first if you want to keep them.', 'Remove shots'))) return;
     log.shots = [];
     log.changed();
   });
@@ -108,8 +143,9 @@ function setUpBeamshot(store) {
 }
 
 // springbox: the terminal, the list of results files and the plot.
-function setUpSpringbox(store) {
-  const files = new Map(); // path -> { path, name, bytes, length, open }
+function setUpSpringbox(store, args) {
+  const files = new Map(); // path -> a file as files.js keeps it
+  const keptAs = new Map(); // path of a file being written -> the new name of the earlier file it would replace
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
   const figure = $('springbox-figure');
@@ -120,10 +156,6 @@ function setUpSpringbox(store) {
   $('springbox-plot-data').addEventListener('toggle', (event) => {
     fileText.textContent = event.target.open ? plottedText : '';
   });
-
-  const nameOf = (path) => (path.lastIndexOf('/') === 0 ? path.slice(1) : path);
-  const baseName = (path) => path.slice(path.lastIndexOf('/') + 1);
-  const contents = (file) => file.bytes.subarray(0, file.length);
 
   function plot(file) {
     plotted = file.path;
@@ -160,6 +192,12 @@ function setUpSpringbox(store) {
         download(baseName(file.path), contents(file), 'text/plain');
         unsaved.delete(file.path);
       });
+      const getCsv = document.createElement('button');
+      getCsv.textContent = 'Download CSV';
+      getCsv.setAttribute('aria-label', `Download CSV of ${nameOf(file.path)}`);
+      getCsv.addEventListener('click', () => {
+        download(csvName(baseName(file.path)), resultsCsv(new TextDecoder().decode(contents(file))), 'text/csv');
+      });
       const show = document.createElement('button');
       show.textContent = 'Plot';
       show.setAttribute('aria-label', `Plot ${nameOf(file.path)}`);
@@ -167,7 +205,9 @@ function setUpSpringbox(store) {
       const remove = document.createElement('button');
       remove.textContent = 'Remove';
       remove.setAttribute('aria-label', `Remove ${nameOf(file.path)}`);
-      remove.addEventListener('click', () => {
+      remove.addEventListener('click', async () => {
+        if (!(await ask(`Remove the results file ${nameOf(file.path)}? Download it first if you want to keep it.`,
+          'Remove file'))) return;
         files.delete(file.path);
         unsaved.delete(file.path);
         if (store) store.removeFile(file.path);
@@ -181,54 +221,51 @@ function setUpSpringbox(store) {
       const mark = document.createElement('span');
       mark.className = 'file-mark';
       mark.textContent = file.path === plotted ? 'plotted below' : '';
-      li.append(label, size, get, show, remove, mark);
+      li.append(label, size, get, getCsv, show, remove, mark);
       list.append(li);
     }
     $('springbox-no-files').hidden = list.children.length > 0;
   }
 
   function closed(path) {
-    const file = files.get(path);
-    if (!file || !file.open) return;
-    file.open = false;
+    const file = closeFile(files, path, Date.now());
+    if (!file) return;
     const inMemory = () => unsaved.add(file.path);
-    if (storing(store)) store.putFile(file.path, contents(file).slice(), inMemory);
+    if (storing(store)) store.putFile(file.path, contents(file).slice(), file.time, inMemory);
     else inMemory();
     render();
     plot(file);
-    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.`;
+    const kept = keptAs.has(path) ? ` The earlier ${nameOf(path)} is kept as ${nameOf(keptAs.get(path))}.` : '';
+    keptAs.delete(path);
+    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.${kept}`;
   }
 
   // The files kept from earlier visits, listed first.
   async function restore() {
     if (!store) return;
-    for (const { path, bytes } of await store.files()) {
-      if (!files.has(path)) files.set(path, { path, bytes, length: bytes.length, open: false, restored: true });
+    for (const { path, bytes, time } of await store.files()) {
+      if (!files.has(path)) files.set(path, { path, bytes, length: bytes.length, open: false, time: time ?? null, restored: true });
     }
     render();
   }
 
   const hooks = {
     fileOpen(path, bytes) {
-      // A file of the same name is replaced, as on a disk; it moves to the end of the list.
-      files.delete(path);
-      files.set(path, { path, bytes: bytes.slice(), length: bytes.length, open: true });
+      // A kept file of the same name is renamed with its time and stays listed; the new one goes last.
+      const moved = openFile(files, path, bytes);
+      if (!moved) return;
+      const earlier = files.get(moved.to);
+      const inMemory = () => unsaved.add(moved.to);
+      if (unsaved.delete(moved.from)) inMemory();
+      if (storing(store)) store.moveFile(moved.from, moved.to, contents(earlier).slice(), earlier.time, inMemory);
+      render();
+      if (plotted === moved.from) plot(earlier);
+      keptAs.set(moved.from, moved.to);
     },
-    fileWrite(path, position, bytes) {
-      const file = files.get(path);
-      if (!file) return;
-      const end = position + bytes.length;
-      if (end > file.bytes.length) {
-        const grown = new Uint8Array(Math.max(end, 2 * file.bytes.length, 4096));
-        grown.set(contents(file));
-        file.bytes = grown;
-      }
-      file.bytes.set(bytes, position);
-      file.length = Math.max(file.length, end);
-    },
+    fileWrite: (path, position, bytes) => writeFile(files, path, position, bytes),
     fileClose: closed,
   };
-  const terminal = new ProgramTerminal('springbox', programCode('springbox'), $('springbox-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('springbox', programCode('springbox', args), $('springbox-terminal'), hooks, TEST);
   const ended = makeLifecycle('springbox', terminal);
   // springbox's help, said once in full and then, while it stays the same, in a sentence: this says it again.
   $('springbox-help').addEventListener('click', () => terminal.announceHelp());
@@ -274,6 +311,33 @@ function tabKeys(tabs, event) {
   selectTab(tabs, order[(to + order.length) % order.length].dataset.tab, true);
 }
 
+// Download all: the shots, every results file and a CSV of each, as one zip; nothing is then left unsaved.
+function setUpDownloadAll(tabs) {
+  $('download-all').addEventListener('click', () => {
+    download('bench-experiments.zip', archive(tabs.beamshot.log.shots, tabs.springbox.files.values(), Date.now()),
+      'application/zip');
+    unsaved.clear();
+  });
+}
+
+// Printing gives the worksheet (the print styles): both experiments' briefs open, with room for answers and
+// the name filled in. The briefs close again afterwards as they were.
+function setUpWorksheet() {
+  let wasOpen = null;
+  window.addEventListener('beforeprint', () => {
+    const abouts = [...document.querySelectorAll('details.about')];
+    wasOpen = abouts.map((d) => d.open);
+    for (const d of abouts) d.open = true;
+    $('worksheet-name').textContent = $('your-name').value;
+  });
+  window.addEventListener('afterprint', () => {
+    if (!wasOpen) return;
+    document.querySelectorAll('details.about').forEach((d, i) => { d.open = wasOpen[i]; });
+    wasOpen = null;
+  });
+  $('print-worksheet').addEventListener('click', () => window.print());
+}
+
 // The third-party notices, shown from the page's own copy.
 function setUpLicences() {
   $('licences-link').addEventListener('click', (event) => {
@@ -286,12 +350,25 @@ function setUpLicences() {
 }
 
 async function main() {
+  // The lab file as it opened, before the page changes anything: the class kit makes students' files from it.
+  const pristine = document.documentElement.cloneNode(true);
   setUpLicences();
+  setUpWorksheet();
+  let student = null;
+  try {
+    student = studentOfPage();
+  } catch {
+    // A damaged student's file must not quietly run the built-in apparatus.
+    $('kit-damaged').hidden = false;
+    return;
+  }
+  setUpTeachers(pristine, student, download);
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     $('no-webassembly').hidden = false;
     return;
   }
-  const store = await Store.open();
+  // Each lab file keeps its work apart: a class file by its student, any file by its place on disk or host.
+  const store = await Store.open(storageName(student, location.pathname), student ? null : SHARED_STORAGE);
   if (store) {
     // Storage that fails later: from then on, what is not downloaded is kept in memory only.
     store.onfailure = () => { $('storage-note').hidden = false; };
@@ -299,10 +376,18 @@ async function main() {
     $('storage-note').hidden = false;
   }
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
-  const tabs = { beamshot: setUpBeamshot(store), springbox: setUpSpringbox(store) };
-  if (TEST) window.lab = { ...tabs, downloads };
+  const tabs = {
+    beamshot: setUpBeamshot(store, student ? student.args.beamshot : []),
+    springbox: setUpSpringbox(store, student ? student.args.springbox : []),
+  };
+  if (TEST) window.lab = { ...tabs, downloads, student };
+  setUpDownloadAll(tabs);
+  const yourName = $('your-name');
+  if (student) yourName.value = student.name;
   if (store) {
     try {
+      const kept = await store.yourName();
+      if (kept !== null) yourName.value = kept;
       const shots = await store.shots();
       if (shots.length) {
         tabs.beamshot.log.shots = shots;
@@ -314,6 +399,7 @@ async function main() {
       $('storage-note').hidden = false;
     }
   }
+  yourName.addEventListener('change', () => { if (storing(store)) store.putYourName(yourName.value); });
   for (const tab of document.querySelectorAll('[role="tab"]')) {
     tab.addEventListener('click', () => selectTab(tabs, tab.dataset.tab));
   }

@@ -1,59 +1,7 @@
 // beamshot's detector screen, 40 cm x 40 cm, drawn to scale on a canvas with every shot of the session, and
-// the shots as CSV. Shots come from the program's own output: the echo line gives the aim and the voltage,
-// the next outcome line the hit (or "not detected").
+// the shots as a table.
 
-// The echo is not anchored at the start of the line: the program writes it straight after the y prompt,
-// which has no line end of its own (the user's answer is echoed by the terminal, not by the program).
-const ECHO = /Electron beam fired with parameters \(x, y, V\) = \((\S+)cm, (\S+)cm, (\S+)V\)/;
-const HIT = /^Electron detected at \(x, y\) = \((\S+)cm, (\S+)cm\)$/;
-const MISS = /^Electron not detected\.\.\.$/;
-
-export const CSV_HEADER = 'voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm';
-
-// Reads the program's output line by line and collects the shots. Numbers are kept as the program printed
-// them, so the CSV holds exactly what the terminal showed.
-export class ShotLog {
-  constructor(changed) {
-    this.shots = [];
-    this.partial = '';
-    this.aimed = null;
-    this.changed = changed;
-  }
-
-  output(text) {
-    const lines = (this.partial + text).split('\n');
-    this.partial = lines.pop();
-    for (const line of lines) {
-      const echo = ECHO.exec(line);
-      if (echo) {
-        this.aimed = { voltage: echo[3], aimX: echo[1], aimY: echo[2] };
-        continue;
-      }
-      if (!this.aimed) continue;
-      const hit = HIT.exec(line);
-      if (hit) {
-        this.shots.push({ ...this.aimed, hitX: hit[1], hitY: hit[2] });
-      } else if (MISS.test(line)) {
-        this.shots.push({ ...this.aimed, hitX: '', hitY: '' });
-      } else {
-        continue;
-      }
-      this.aimed = null;
-      this.changed();
-    }
-  }
-
-  // A program that starts again begins with a fresh line; the shots so far stay.
-  restart() {
-    this.partial = '';
-    this.aimed = null;
-  }
-
-  csv() {
-    const rows = this.shots.map((s) => [s.voltage, s.aimX, s.aimY, s.hitX, s.hitY].join(','));
-    return [CSV_HEADER, ...rows].join('\n') + '\n';
-  }
-}
+import { describeShots } from './shots.js';
 
 // The shots as rows of a table (the detector's text alternative), oldest first; the newest says so.
 export function fillShotsTable(tbody, shots) {
@@ -71,15 +19,6 @@ export function fillShotsTable(tbody, shots) {
     });
     return tr;
   }));
-}
-
-// One sentence for the picture: how many shots, and where the newest went.
-export function describeShots(shots) {
-  if (shots.length === 0) return 'Detector: no shots yet.';
-  const s = shots[shots.length - 1];
-  const outcome = s.hitX === '' ? 'not detected' : `detected at (${s.hitX}, ${s.hitY}) cm`;
-  return `Detector: ${shots.length} shot${shots.length === 1 ? '' : 's'}; the newest, ${s.voltage} V aimed at `
-    + `(${s.aimX}, ${s.aimY}) cm, ${outcome}. The table below lists every shot.`;
 }
 
 const HALF_CM = 20;       // the detector spans -20 to 20 cm in x and y

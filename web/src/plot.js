@@ -5,52 +5,7 @@
 // Drawn by hand on a canvas rather than with a plotting package: it is two line panels with a shared axis,
 // a few dozen lines of code, and the page then ships nothing more than the terminal.
 
-const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
-const SUCCESS = 'Experiment ended successfully.';
-const COLLISIONS = [
-  'The box hit the ceiling. Experiment ended.',
-  'The box hit the floor. Experiment ended.',
-  'Masses and/or the box collided. Experiment ended.',
-];
-
-// The parts of a results file; rows of [time, force, acceleration].
-export function parseResults(text) {
-  const lines = text.split('\n');
-  const listing = [];
-  const rows = [];
-  let sentence = '';
-  let i = lines.indexOf('Experiment sequence:');
-  if (i >= 0) {
-    for (i += 1; i < lines.length && lines[i] !== ''; i++) listing.push(lines[i]);
-  }
-  for (const line of lines) {
-    const m = ROW.exec(line);
-    if (m) rows.push([Number(m[1]), Number(m[2]), Number(m[3])]);
-    else if (line === SUCCESS || COLLISIONS.includes(line)) sentence = line;
-  }
-  return { listing, rows, sentence, collision: COLLISIONS.includes(sentence) };
-}
-
-// The plot in words: rows, time span, the force's least and greatest value, the closing sentence.
-export function describeResults(name, text) {
-  const { listing, rows, sentence } = parseResults(text);
-  const parts = [`${name}: ${listing.length} line${listing.length === 1 ? '' : 's'} of experiment sequence`];
-  if (rows.length === 0) {
-    parts[0] += '; the results table has no rows.';
-  } else {
-    let low = rows[0][1];
-    let high = low;
-    for (const r of rows) {
-      if (r[1] < low) low = r[1];
-      if (r[1] > high) high = r[1];
-    }
-    const fixed = (v) => v.toFixed(2);
-    parts[0] += `; ${rows.length} row${rows.length === 1 ? '' : 's'} from ${fixed(rows[0][0])} s to `
-      + `${fixed(rows[rows.length - 1][0])} s; motor force from ${fixed(low)} N to ${fixed(high)} N.`;
-  }
-  parts.push(sentence || 'No closing sentence: the run had not ended when this file was written.');
-  return parts.join(' ');
-}
+import { parseResults } from './results.js';
 
 // Axis range with some room, as springbox-plot pads it.
 function padded(lo, hi, least) {

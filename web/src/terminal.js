@@ -248,7 +248,7 @@ export class ProgramTerminal {
       event.preventDefault();
       this.finish(`${this.program} stopped: ${event.message}`);
     };
-    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: code.wasm, test: this.test });
+    this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: code.wasm, args: code.args, test: this.test });
     this.running = true;
     this.startedAt = performance.now();
     if (this.hooks.started) this.hooks.started();

@@ -15,7 +15,7 @@ self.labPost = function (message, transfer) { self.postMessage(message, transfer
 self.onmessage = function (event) {
   var message = event.data;
   if (message.type === LAB_MESSAGE.START) {
-    labProgram({ wasmBinary: message.wasm, labTest: message.test });
+    labProgram({ wasmBinary: message.wasm, labTest: message.test, arguments: message.args || [] });
   } else if (message.type === LAB_MESSAGE.LINE) {
     self.labLine(message.bytes);
   }

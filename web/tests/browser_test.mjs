@@ -8,17 +8,17 @@
 // Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, line_editing,
 // long_file, pasted_shots, kept.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { CSV_HEADER } from '../src/shots.js';
+import { pageBadInputs } from './bad_input.mjs';
 import {
-  COLUMN_HEADER, ENGINES, HELP_END, MODES, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
-  checkOneStepFile, downloaded, equal, launch, openPage, screen, servePage, sleep, transcript, type, waitForEnd,
-  waitForPrompt,
+  COLUMN_HEADER, HELP_END, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check, checkOneStepFile,
+  downloaded, equal, launch, openPage, parseOptions, runCase, screen, transcript, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const options = parseOptions();
 
 const BAD_VOLTAGE = 'Invalid entry.  Voltage must be between 1 and 10000:';
 const BAD_Y = 'Invalid entry.  y-coordinate must be between -20 and 20:';
@@ -120,7 +120,7 @@ async function beamshotTyped(browser, url) {
 
   await page.click('#beamshot-csv');
   const csv = await downloaded(page, 'shots.csv');
-  equal(csv, 'voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n'
+  equal(csv, `${CSV_HEADER}\n`
     + `1000,5,3,${hits[0][0]},${hits[0][1]}\n`
     + `200.0,-10.0,15.0,${hits[1][0]},${hits[1][1]}\n`
     + '1.0,20.0,-20.0,,\n', 'shots.csv');
@@ -168,9 +168,6 @@ async function springboxRun(browser, url) {
   }, COLUMN_HEADER);
   await waitForPrompt(page, 'springbox', HELP_END);
   const shown = await page.evaluate(() => window.liveRows);
-  shown.forEach((row) => check(ROW.test(row), `live row: ${row}`));
-  const rows = new Set(shown);
-  check(rows.size >= 4, `the live row showed only ${rows.size} different rows during the run`);
 
   const { out } = await transcript(page, 'springbox');
   const run = out.slice(out.indexOf(COLUMN_HEADER + '\n') + COLUMN_HEADER.length + 1, out.indexOf('\n\nExperiment ended'));
@@ -181,6 +178,13 @@ async function springboxRun(browser, url) {
     const m = ROW.exec(row);
     check(m && m[1] === (i * 0.05).toFixed(2) && m[3] === '+2.00', `live row ${i}: ${JSON.stringify(row)}`);
   });
+  // The screen rewrote the row in place: whatever it showed below the header during the run was a whole row
+  // that had arrived (how many of them a busy machine got to paint does not matter), and at the end one row
+  // stands there, the last.
+  shown.forEach((row) => check(live.includes(row), `the screen showed a row that never arrived: ${JSON.stringify(row)}`));
+  const end = await screen(page, 'springbox');
+  const below = end.lastIndexOf(COLUMN_HEADER);
+  equal(end.slice(below + 1, below + 4).join('\n'), `${live[10]}\n\nExperiment ended successfully.`, 'the screen after the run');
   // Every row is paced to real time: the row for t s comes no earlier than t s after "run" was entered. The
   // row at the end of the sequence (0.50 s) is written at once after the last step, without waiting, so it
   // only has to follow the row for 0.45 s.
@@ -378,7 +382,10 @@ async function lineEditing(browser, url) {
     'the program got the lines as shown');
   // The cursor stands where the echo ends: a typed word lands right after the prompt.
   await type(page, 'beamshot', '\u6f22\x7fx', 5);
-  await sleep(100);
+  await page.waitForFunction((line) => {
+    const buffer = window.lab.beamshot.terminal.term.buffer.active;
+    return buffer.getLine(buffer.cursorY + buffer.viewportY).translateToString(true).trimEnd() === line;
+  }, {}, `${VOLTAGE} x`);
   const cursor = await page.evaluate(() => {
     const buffer = window.lab.beamshot.terminal.term.buffer.active;
     return [buffer.cursorX, buffer.getLine(buffer.cursorY + buffer.viewportY).translateToString(true).trimEnd()];
@@ -472,10 +479,13 @@ async function kept(browser, url) {
   equal(await downloaded(page, 'kept.txt'), written, 'kept.txt downloaded after a reload');
   check(await page.$eval('#storage-note', (e) => e.hidden), 'no note about refused storage');
 
-  // Removed, they stay away.
+  // Removed (each confirmed in the page's dialog), they stay away.
   await page.evaluate(() => [...document.querySelectorAll('#springbox-files button')].find((b) => b.textContent === 'Remove').click());
+  await page.click('#confirm-yes');
   await page.click('[data-tab="beamshot"]');
   await page.click('#beamshot-remove');
+  await page.click('#confirm-yes');
+  await page.waitForFunction(() => window.lab.beamshot.log.shots.length === 0);
   equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove');
   await reopened();
   equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after Remove and a reload');
@@ -494,9 +504,9 @@ async function kept(browser, url) {
   await failing.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
   check(await failing.$eval('#storage-note', (e) => !e.hidden), 'the note about storage is shown once a write failed');
   const asked = [];
-  failing.on('dialog', (d) => { asked.push(d.type()); d.dismiss(); });
+  const askedOnce = new Promise((resolve) => failing.on('dialog', (d) => { asked.push(d.type()); d.dismiss(); resolve(); }));
   failing.reload().catch(() => {});
-  await sleep(1500);
+  await askedOnce;
   equal(asked.join(' '), 'beforeunload', 'dialogs on leaving with a shot the storage failed to keep');
   equal(failing.errors.join('\n'), '', 'errors in the page whose storage failed');
   await failing.close();
@@ -514,9 +524,9 @@ async function kept(browser, url) {
   await refused.keyboard.type('1000 5 3\r', { delay: 5 });
   await refused.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
   const dialogs = [];
-  refused.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); });
+  const dialogOnce = new Promise((resolve) => refused.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); resolve(); }));
   refused.reload().catch(() => {});
-  await sleep(1500);
+  await dialogOnce;
   equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving with shots not downloaded');
   equal(await refused.evaluate(() => window.lab.beamshot.log.shots.length), 1, 'shots after staying');
   await refused.click('#beamshot-csv');
@@ -567,67 +577,64 @@ function sameOutput(page, native, what) {
   a.forEach((f, i) => check(Math.abs(f - b[i]) < 1.0, `${what}: force ${f} N against ${b[i]} N`));
 }
 
-// Feeds keys to a program in a fresh page, then Ctrl-D until the program has ended, and compares what it
-// wrote (and its results files) with the native program given the same input.
-async function compareWithNative(browser, url, program, name, keys) {
+// Compares the page's program with the native one, input after input, in one page: returns compare(name,
+// keys), which starts the program afresh ("Start again") after the first input, feeds it the keys, then
+// Ctrl-D each time it waits for input until it has ended, and compares what it wrote (and the results files
+// it wrote) with the native program given the same input; and the page.
+async function nativeComparison(browser, url, program) {
   const page = await openPage(browser, url, program === 'springbox' ? '#springbox' : '');
-  await type(page, program, keys);
-  for (let i = 0; i < 40 && (await page.evaluate((p) => window.lab[p].terminal.running, program)); i++) {
-    await type(page, program, '\x04');
-    await sleep(150);
-  }
-  const status = await waitForEnd(page, program, 20000);
-  const native = runNative(options[program], delivered(keys));
-  equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
-  const { out, err } = await transcript(page, program);
-  sameOutput(out, native.out, `${name}: standard output`);
-  equal(err, native.err, `${name}: standard error`);
-  if (program === 'springbox') {
-    // The files this run wrote (files kept from earlier pages of this browser are left out).
-    const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
-      .filter((f) => !f.restored).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
-    equal(Object.keys(files).sort().join(' '), Object.keys(native.files).sort().join(' '), `${name}: results files`);
-    for (const file of Object.keys(files)) sameOutput(files[file], native.files[file], `${name}: ${file}`);
-  }
-  await page.close();
+  const running = () => page.evaluate((p) => window.lab[p].terminal.running, program);
+  let first = true;
+  const compare = async (name, keys) => {
+    if (!first) {
+      // An input that failed may have left the program running.
+      if (await running()) {
+        await type(page, program, '\x03');
+        await waitForEnd(page, program);
+      }
+      await page.click(`#${program}-again`);
+      await page.waitForFunction((p) => window.lab[p].terminal.running, {}, program);
+    }
+    first = false;
+    // The files open before this input, to tell those it writes (a file written again is a new entry).
+    await page.evaluate(() => { window.filesBefore = new Set(window.lab.springbox.files.values()); });
+    await type(page, program, keys);
+    for (let i = 0; i < 40 && (await running()); i++) {
+      // Ctrl-D once the program waits for input with none left to hand over, or it has ended.
+      await page.waitForFunction((p) => {
+        const terminal = window.lab[p].terminal;
+        return !terminal.running || (terminal.waiting && terminal.queue.length === 0);
+      }, { timeout: 20000 }, program);
+      if (await running()) await type(page, program, '\x04');
+    }
+    const status = await waitForEnd(page, program, 20000);
+    const native = runNative(options[program], delivered(keys));
+    equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
+    const { out, err } = await transcript(page, program);
+    sameOutput(out, native.out, `${name}: standard output`);
+    equal(err, native.err, `${name}: standard error`);
+    if (program === 'springbox') {
+      const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
+        .filter((f) => !window.filesBefore.has(f)).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
+      equal(Object.keys(files).sort().join(' '), Object.keys(native.files).sort().join(' '), `${name}: results files`);
+      for (const file of Object.keys(files)) sameOutput(files[file], native.files[file], `${name}: ${file}`);
+    }
+  };
+  return { page, compare };
 }
 
-// (b) The bad-input tables of both programs' own tests, fed through the page's terminal.
-const BEAMSHOT_BAD = {
-  nul_and_binary_bytes: '\0\x01\xfe\xff 1000\0\n',
-  binary_bytes_at_x_and_y: '1000 \x80\x7f 0 \xff\0\n',
-  word_of_100000_digits: '9'.repeat(100000) + '\n',
-  line_of_100000_characters_reading_1000: '0'.repeat(99996) + '1000\n',
-  line_of_100000_blanks_then_a_shot: ' '.repeat(100000) + '1 20 -20\n',
-  crlf_line_ends: '1\r\n20\r\n-20\r\n',
-  whitespace_only: ' \t\r\n\v\f \n',
-  end_of_input_at_the_voltage_prompt: '',
-  end_of_input_after_a_bad_voltage: '0\n',
-  end_of_input_at_the_x_prompt: '1\n',
-  end_of_input_after_a_bad_x: '1 21\n',
-  end_of_input_at_the_y_prompt: '1 20\n',
-  end_of_input_after_a_bad_y: '1 20 -21',
-  end_of_input_at_the_next_shot: '1 20 -20',
-};
-const SPRINGBOX_BAD = {
-  nul_and_binary_bytes: '\0\x01\xfe\xff\nquit\n',
-  binary_bytes_after_a_number: '1 2\0\x07\xff\nquit\n',
-  line_of_100000_letters: 'x'.repeat(100000) + '\nquit\n',
-  line_of_100000_characters_ending_in_a_step: ' '.repeat(99997) + '1 2\nquit\n',
-  crlf_line_ends: '1 2\r\nquit\r\n',
-  spaces_only: '   \nquit\n',
-  blank_line_with_a_tab: ' \t \nquit\n',
-  end_of_input_at_once: '',
-  end_of_input_after_an_error: 'x\n',
-  end_of_input_with_a_block_open: 'repeat 2 1 2',
-  end_of_input_at_the_name_prompt: '0.1 0 begin\n',
-  name_over_255_bytes: '0.1 0 begin\n' + 'a'.repeat(300) + '\n',
-  name_with_a_nul_byte: '0.1 0 begin\nrun\0x\n',
-};
+// (b) The bad-input cases of both programs' own tests (test_common/bad_input.tsv), fed through the page's
+// terminal.
+const BEAMSHOT_BAD = pageBadInputs('beamshot');
+const SPRINGBOX_BAD = pageBadInputs('springbox');
 
 async function badInput(browser, url) {
-  for (const [name, keys] of Object.entries(BEAMSHOT_BAD)) await compareWithNative(browser, url, 'beamshot', `beamshot ${name}`, keys);
-  for (const [name, keys] of Object.entries(SPRINGBOX_BAD)) await compareWithNative(browser, url, 'springbox', `springbox ${name}`, keys);
+  for (const [program, cases] of [['beamshot', BEAMSHOT_BAD], ['springbox', SPRINGBOX_BAD]]) {
+    const { page, compare } = await nativeComparison(browser, url, program);
+    for (const [name, keys] of Object.entries(cases)) await compare(`${program} ${name}`, keys);
+    check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+    await page.close();
+  }
 }
 
 // Number words whose reading differs between C++ standard libraries: each must be taken or refused in the
@@ -635,15 +642,22 @@ async function badInput(browser, url) {
 const NUMBER_WORDS = ['0x10', 'inf', 'INF', 'nan', '1e39', '1e-50', '1,5', '+7', '.5', '1e', '5cm', '-0', '1e3', '0010'];
 async function numberWords(browser, url) {
   const failures = [];
-  const attempt = async (program, name, keys) => {
-    try {
-      await compareWithNative(browser, url, program, name, keys);
-    } catch (e) {
-      failures.push(e.message);
-    }
+  const inputs = {
+    beamshot: (word) => [`beamshot voltage and x ${word}`, `${word}\n1000 ${word}\n`],
+    springbox: (word) => [`springbox step "${word} 1"`, `${word} 1\nsample ${word}\nrepeat ${word}\n1 ${word}\n`],
   };
-  for (const word of NUMBER_WORDS) await attempt('beamshot', `beamshot voltage and x ${word}`, `${word}\n1000 ${word}\n`);
-  for (const word of NUMBER_WORDS) await attempt('springbox', `springbox step "${word} 1"`, `${word} 1\nsample ${word}\nrepeat ${word}\n1 ${word}\n`);
+  for (const [program, input] of Object.entries(inputs)) {
+    const { page, compare } = await nativeComparison(browser, url, program);
+    for (const word of NUMBER_WORDS) {
+      try {
+        await compare(...input(word));
+      } catch (e) {
+        failures.push(e.message);
+      }
+    }
+    check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+    await page.close();
+  }
   if (failures.length) throw new Error(`${failures.length} differences:\n${failures.join('\n')}`);
 }
 
@@ -660,35 +674,9 @@ const CASES = {
   kept,
 };
 
-async function main() {
-  const test = CASES[options.case];
-  const engine = options.engine || 'chromium';
-  const mode = options.mode || 'server';
-  if (!test || !options.build || !ENGINES.includes(engine) || !MODES.includes(mode)) {
-    console.error(`usage: node browser_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}] `
-      + `[--mode ${MODES.join('|')}] [--beamshot NATIVE --springbox NATIVE] [--shots DIR]`);
-    process.exit(2);
-  }
-  if (options.shots) {
-    options.shots = join(options.shots, engine, mode);
-    mkdirSync(options.shots, { recursive: true });
-  }
-  const opened = await servePage(mode, options.build);
+runCase(options, CASES, {
+  script: 'browser_test.mjs',
+  usage: ' [--beamshot NATIVE --springbox NATIVE]',
   // The static host's name resolves to 127.0.0.1; the offline case gets a browser that reaches nothing else.
-  const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: options.case === 'offline' });
-  let failed = false;
-  try {
-    const page = await test(browser, opened.url);
-    if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case} (${engine}, ${mode}): passed`);
-  } catch (e) {
-    failed = true;
-    console.error(`${options.case} (${engine}, ${mode}): FAILED\n${e.stack || e}`);
-  } finally {
-    await browser.close();
-    opened.stop();
-  }
-  process.exit(failed ? 1 : 0);
-}
-
-main();
+  start: (engine, mode) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: options.case === 'offline' }),
+});

@@ -1,0 +1,123 @@
+// The page's side of the class kit: a student's file runs its programs with the student's apparatus, and the
+// "For teachers" section of the lab file makes the kit (a file per roster name and the answer key) from the
+// page's own text. Names and values are shown as text only.
+
+import { zipSync, strToU8 } from 'fflate';
+
+import { KEY_COLUMNS, apparatusOf, fromBase64, programArguments } from './variant.js';
+import { answerKeyCsv, makeKit, studentFile } from './kit.js';
+
+const $ = (id) => document.getElementById(id);
+
+// The student of this file, from its lab-student data block: { name, seed, apparatus, args }, or null in the
+// lab file itself. A block that cannot be read is reported rather than silently giving the built-in apparatus.
+export function studentOfPage() {
+  const block = $('lab-student');
+  if (!block) return null;
+  const data = JSON.parse(block.textContent);
+  const seed = fromBase64(data.seed);
+  if (typeof data.name !== 'string' || seed.length !== 32) throw new Error('the lab-student block is damaged');
+  const apparatus = apparatusOf(seed);
+  return { name: data.name, seed, apparatus, args: programArguments(apparatus) };
+}
+
+// The lab file's text as the page had it when it opened (pristine: a copy of the document made before the page
+// changed anything). The scripts' and styles' text comes out as it came in, so their hashes in the
+// Content-Security-Policy still hold; the rest of the markup may be written differently (entities as
+// characters, attributes quoted) and means the same.
+const fileText = (pristine) => `<!doctype html>\n${pristine.outerHTML}\n`;
+
+// Column headings of the answer key's table.
+const HEADINGS = {
+  charge_x_m: 'Charge x (m)',
+  charge_y_m: 'Charge y (m)',
+  charge_z_m: 'Charge z (m)',
+  charge_C: 'Charge (C)',
+  box_kg: 'Box (kg)',
+  upper_mass_kg: 'Upper mass (kg)',
+  lower_mass_kg: 'Lower mass (kg)',
+  upper_spring_k_constant_N_per_m: 'Upper spring k₀ (N/m)',
+  upper_spring_k_linear_N_per_m2: 'Upper spring k₁ (N/m²)',
+  lower_spring_k_constant_N_per_m: 'Lower spring k₀ (N/m)',
+  lower_spring_k_linear_N_per_m2: 'Lower spring k₁ (N/m²)',
+};
+
+// The "For teachers" section. In a student's file it says whose file this is and makes no kit.
+export function setUpTeachers(pristine, student, download) {
+  $('guide-details').addEventListener('toggle', (event) => {
+    const guide = $('guide');
+    if (event.target.open && !guide.firstChild) guide.textContent = $('teachers-guide').textContent.trim();
+  });
+  if (student) {
+    $('kit-details').hidden = true;
+    $('kit-student-note').hidden = false;
+    return;
+  }
+  const key = $('kit-key');
+  $('kit-show-key').addEventListener('change', (event) => { key.type = event.target.checked ? 'text' : 'password'; });
+  const status = $('kit-status');
+  let kit = null;
+  let lab = null;
+
+  const csvName = 'answer-key.csv';
+  const fileOf = (entry) => studentFile(lab, entry.name, entry.seed);
+
+  function fillTable() {
+    const head = $('kit-table').tHead.rows[0];
+    head.replaceChildren();
+    for (const text of ['Student', ...KEY_COLUMNS.map((column) => HEADINGS[column]), 'File']) {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = text;
+      head.append(th);
+    }
+    const body = $('kit-table').tBodies[0];
+    body.replaceChildren();
+    for (const entry of kit) {
+      const tr = document.createElement('tr');
+      const name = document.createElement('th');
+      name.scope = 'row';
+      name.textContent = entry.name;
+      tr.append(name);
+      for (const column of KEY_COLUMNS) {
+        const td = document.createElement('td');
+        td.textContent = String(entry.apparatus[column]);
+        tr.append(td);
+      }
+      const td = document.createElement('td');
+      const save = document.createElement('button');
+      save.type = 'button';
+      save.textContent = `Save ${entry.fileName}`;
+      save.addEventListener('click', () => download(entry.fileName, fileOf(entry), 'text/html'));
+      td.append(save);
+      tr.append(td);
+      body.append(tr);
+    }
+  }
+
+  $('kit-make').addEventListener('click', () => {
+    try {
+      kit = makeKit(key.value, $('kit-roster').value);
+    } catch (error) {
+      kit = null;
+      $('kit-result').hidden = true;
+      status.textContent = error.message;
+      return;
+    }
+    lab = lab || fileText(pristine);
+    fillTable();
+    $('kit-result').hidden = false;
+    status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'}: save the files and the answer key below.`;
+  });
+  $('kit-csv').addEventListener('click', () => download(csvName, answerKeyCsv(kit), 'text/csv'));
+  $('kit-zip').addEventListener('click', () => {
+    status.textContent = 'Packing the files…';
+    // Let the status show before the packing holds the page for a moment.
+    setTimeout(() => {
+      const files = { [csvName]: strToU8(answerKeyCsv(kit)) };
+      for (const entry of kit) files[entry.fileName] = strToU8(fileOf(entry));
+      download('class-kit.zip', zipSync(files, { level: 6 }), 'application/zip');
+      status.textContent = `class-kit.zip saved: ${kit.length} lab file${kit.length === 1 ? '' : 's'} and ${csvName}.`;
+    }, 0);
+  });
+}

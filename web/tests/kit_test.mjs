@@ -1,0 +1,305 @@
+// Browser tests of the class kit, in headless Chromium or Firefox, or in WebKit (lab.mjs's driver): a
+// student's file made by the class-kit command, and one saved from the lab file's "For teachers" section,
+// each opened from disk (file://). Its title names the student; its shots and runs match the native programs
+// given that student's constants (beamshot_kit and springbox_kit, built from the web entries), and not the
+// built-in apparatus.
+//
+//   node kit_test.mjs --build DIR --case cli_file|page_kit [--engine chromium|firefox|webkit]
+//     --beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]
+//
+// DIR is the web edition's build folder (bench-experiments.html). Noise is set aside: a hit must lie within
+// the spread of the native program's hits for the same shot (aiming error), widened by 0.3 cm, and a force
+// within 0.04 N of the native reading (sensor noise of 0.005 N on each). In WebKit, exits with 77 (skipped) if
+// the driver cannot start a browser.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import {
+  ENGINES, SEPARATOR, check, downloaded, equal, launch, openPage, sleep, transcript, type, waitForEnd,
+} from './lab.mjs';
+import { MINIBROWSER, WebKit } from './lab.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const options = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+
+// axe-core from the project's own node_modules, evaluated in the page: the WCAG 2.1 A and AA rules over the
+// "For teachers" section with its answer key and the guide open.
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+async function axe(page) {
+  await page.evaluate(AXE_SOURCE);
+  const violations = await page.evaluate(async () => {
+    const r = await window.axe.run(document.getElementById('teachers'), {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+      resultTypes: ['violations'],
+    });
+    return r.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  });
+  check(violations.length === 0, `axe in "For teachers":\n  ${violations.join('\n  ')}`);
+}
+
+const KEY = 'Physics 7b, spring term';
+const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n';
+const TITLE = 'Bench experiments: beamshot and springbox';
+
+// Runs a native program with arguments on the input, in an empty folder; its output, status and files.
+function runNative(program, args, input) {
+  const dir = mkdtempSync(join(tmpdir(), 'kit-test-native-'));
+  const run = spawnSync(resolve(program), args, { cwd: dir, input, timeout: 60000, maxBuffer: 1 << 26 });
+  if (run.error) throw run.error;
+  const files = {};
+  for (const name of readdirSync(dir)) files[name] = readFileSync(join(dir, name), 'utf8');
+  rmSync(dir, { recursive: true, force: true });
+  return { status: run.status, out: run.stdout.toString('utf8'), err: run.stderr.toString('utf8'), files };
+}
+
+// The student's row of an answer key (CSV), as numbers by column.
+function keyRow(csv, name) {
+  const [head, ...rows] = csv.trim().split('\r\n');
+  const columns = head.split(',');
+  const row = rows.find((line) => line.startsWith(`${name},`));
+  check(row, `answer key has a row for ${name}`);
+  return Object.fromEntries(columns.slice(1).map((c, i) => [c, Number(row.split(',')[i + 1])]));
+}
+
+const beamshotArgs = (v) => [v.charge_x_m, v.charge_y_m, v.charge_z_m, v.charge_C].map(String);
+const springboxArgs = (v) => [v.upper_spring_k_constant_N_per_m, v.upper_spring_k_linear_N_per_m2,
+  v.lower_spring_k_constant_N_per_m, v.lower_spring_k_linear_N_per_m2, v.box_kg, v.upper_mass_kg, v.lower_mass_kg].map(String);
+
+// Shots round the student's charge: 8 cm from it in four directions at 100 V, which the charge deflects by
+// millimetres to centimetres, and one at 1 V, turned back whatever the aim.
+function shotsFor(v) {
+  const cm = (m) => Math.round(m * 1000) / 10;
+  const clamp = (x) => Math.round(Math.max(-20, Math.min(20, x)) * 10) / 10;
+  const [x, y] = [cm(v.charge_x_m), cm(v.charge_y_m)];
+  return [[100, clamp(x + 8), y], [100, x, clamp(y + 8)], [100, clamp(x - 8), y], [100, x, clamp(y - 8)], [1, x, y]];
+}
+
+const HIT = /Electron detected at \(x, y\) = \((-?\d+\.\d)cm, (-?\d+\.\d)cm\)/;
+// The outcome line of each shot, in order.
+const outcomes = (out) => out.split('\n').filter((line) => line.startsWith('Electron detected') || line.startsWith('Electron not'));
+
+// The page's shots against the native program's: echoes and prompts alike, each outcome within the native
+// spread; and the built-in apparatus gives at least one shot clearly elsewhere (the test can tell them apart).
+async function compareShots(page, v) {
+  const shots = shotsFor(v);
+  const input = shots.map((s) => s.join(' ')).join('\n') + '\n';
+  await type(page, 'beamshot', input.replace(/\n/g, '\r'));
+  const lines = () => transcript(page, 'beamshot').then((t) => t.out.split(SEPARATOR).length - 1);
+  for (let i = 0; i < 600 && (await lines()) < shots.length; i++) await sleep(100);
+  const { out } = await transcript(page, 'beamshot');
+  const runs = Array.from({ length: 6 }, () => runNative(options['beamshot-kit'], beamshotArgs(v), input));
+  const builtIn = Array.from({ length: 6 }, () => runNative(options.beamshot, [], input));
+  const mask = (text) => text.replace(new RegExp(HIT.source, 'g'), 'OUTCOME').replace(/Electron not detected\.\.\./g, 'OUTCOME');
+  const pageOut = out.slice(0, out.lastIndexOf(SEPARATOR) + SEPARATOR.length + 1);
+  const nativeOut = runs[0].out.slice(0, runs[0].out.lastIndexOf(SEPARATOR) + SEPARATOR.length + 1);
+  equal(mask(pageOut), mask(nativeOut), 'beamshot dialogue apart from the outcomes');
+  // Where the runs of a program put shot i: its hits' range on each axis widened by 0.3 cm, or null if
+  // every run missed; undefined when some hit and some missed.
+  const band = (programRuns, i) => {
+    const lines = programRuns.map((r) => outcomes(r.out)[i]);
+    const hits = lines.map((n) => HIT.exec(n)).filter(Boolean).map((h) => [Number(h[1]), Number(h[2])]);
+    if (hits.length === 0) return null;
+    if (hits.length < lines.length) return undefined;
+    return [0, 1].map((axis) => [Math.min(...hits.map((h) => h[axis])) - 0.3, Math.max(...hits.map((h) => h[axis])) + 0.3]);
+  };
+  const inside = (point, b) => (point === null ? b === null : Boolean(b) && b.every(([low, high], axis) => point[axis] >= low && point[axis] <= high));
+  let apart = 0;
+  outcomes(pageOut).forEach((line, i) => {
+    const m = HIT.exec(line);
+    const point = m ? [Number(m[1]), Number(m[2])] : null;
+    check(inside(point, band(runs, i)), `shot ${shots[i]}: page ${line}, native ${runs.map((r) => outcomes(r.out)[i]).join(' / ')}`);
+    if (!inside(point, band(builtIn, i))) apart++;
+  });
+  check(apart > 0, 'the built-in apparatus gives the same shots: the student\'s apparatus is not told apart');
+}
+
+// Noisy forces compare within 0.04 N; everything else byte for byte.
+const FORCE = /(\| +-?\d+\.\d\d \| +)(-?\d+\.\d\d)( \| +[+-]\d+\.\d\d \|)/g;
+function sameRun(page, native, what) {
+  const masked = (text) => text.replace(FORCE, '$1F$3');
+  equal(masked(page), masked(native), what);
+  const forces = (text) => [...text.matchAll(FORCE)].map((m) => Number(m[2]));
+  const b = forces(native);
+  forces(page).forEach((f, i) => check(Math.abs(f - b[i]) < 0.04, `${what}: force ${f} N against ${b[i]} N`));
+}
+
+// The first experiment of the guide and a jolt that ends in a collision, against the native program.
+async function compareRuns(page, v) {
+  const input = '0.5 2\nbegin\nrun\n1 10\nbegin\njolt\nquit\n';
+  await type(page, 'springbox', input.replace(/\n/g, '\r'));
+  const status = await waitForEnd(page, 'springbox', 30000);
+  const native = runNative(options['springbox-kit'], springboxArgs(v), input);
+  equal(status, `springbox has ended (exit status ${native.status}).`, 'springbox exit');
+  const { out } = await transcript(page, 'springbox');
+  sameRun(out, native.out, 'springbox terminal');
+  const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
+    .filter((f) => !f.restored).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
+  for (const name of ['run.txt', 'jolt.txt']) {
+    check(name in files && name in native.files, `results file ${name}`);
+    sameRun(files[name], native.files[name], name);
+  }
+  check(native.files['run.txt'].trimEnd().endsWith('Experiment ended successfully.'), 'the first experiment ends without a collision');
+  // The built-in apparatus weighs otherwise: its reading at rest is another.
+  const builtIn = runNative(options.springbox, [], input);
+  const first = (text) => Number([...text.matchAll(FORCE)][0][2]);
+  check(Math.abs(first(builtIn.files['run.txt']) - first(files['run.txt'])) > 0.1, 'the force at rest tells the apparatus apart');
+}
+
+// Opens a student's file from disk and checks it against the native programs with its values.
+async function checkStudentFile(browser, file, name, values) {
+  const page = await browser.open(`file://${file}`);
+  const title = await page.title();
+  check(title.includes(name) && title.includes(TITLE), `title "${title}" names ${name}`);
+  const apparatus = await page.evaluate(() => window.lab.student && window.lab.student.apparatus);
+  check(apparatus, 'the page knows its student');
+  for (const [column, value] of Object.entries(values)) equal(apparatus[column], value, `${name}: ${column}`);
+  // The file carries the name and the seed, no value of the answer key.
+  const block = /<script id="lab-student" type="application\/json">(.*?)<\/script>/.exec(readFileSync(file, 'utf8'));
+  check(block, 'the lab-student block');
+  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed', 'what the block holds');
+  for (const value of Object.values(values)) check(!block[1].includes(String(value)), `${value} in the block`);
+  await compareShots(page, values);
+  if (options.shots) await page.screenshot({ path: join(options.shots, 'student-beamshot.png') });
+  await page.click('[data-tab="springbox"]');
+  await page.waitForFunction(() => window.lab.springbox.terminal.running);
+  await compareRuns(page, values);
+  if (page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
+  await page.close();
+}
+
+// The class-kit command's files.
+function commandKit(dir) {
+  const roster = join(dir, 'roster.txt');
+  writeFileSync(roster, ROSTER);
+  const out = join(dir, 'kit');
+  const run = spawnSync(process.execPath, [join(here, '..', 'class_kit.mjs'), '--key', KEY, '--lab',
+    join(options.build, 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
+  equal(run.status, 0, `class-kit: ${run.stderr}`);
+  equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files of the kit');
+  // Each file is the lab file with its title and its block, nothing else changed.
+  const lab = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8');
+  for (const [file, name] of [['Anna-Virtanen.html', 'Anna Virtanen'], ['Zoë-Ðorđević.html', 'Zoë Ðorđević']]) {
+    const text = readFileSync(join(out, file), 'utf8').replace(/\n<script id="lab-student" type="application\/json">.*?<\/script>/, '');
+    equal(text, lab.replace(`<title>${TITLE}</title>`, `<title>${name}: ${TITLE}</title>`), `${file} against the lab file`);
+  }
+  return out;
+}
+
+async function cliFile(browser, dir) {
+  const out = commandKit(dir);
+  const csv = readFileSync(join(out, 'answer-key.csv'), 'utf8');
+  const name = 'Zoë Ðorđević';
+  await checkStudentFile(browser, join(out, 'Zoë-Ðorđević.html'), name, keyRow(csv, name));
+}
+
+// The lab file's "For teachers" section: the same key and roster give the command's answer key; a file saved
+// from the page runs its student's apparatus.
+async function pageKit(browser, dir) {
+  const lab = join(dir, 'bench-experiments.html');
+  writeFileSync(lab, readFileSync(join(options.build, 'bench-experiments.html')));
+  const page = await browser.open(`file://${lab}`);
+  await page.evaluate((roster, key) => {
+    document.getElementById('kit-details').open = true;
+    document.getElementById('kit-roster').value = roster;
+    document.getElementById('kit-key').value = key;
+    document.getElementById('kit-make').click();
+  }, ROSTER, KEY);
+  await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
+  await page.evaluate(() => { document.getElementById('guide-details').open = true; });
+  await page.waitForFunction(() => document.getElementById('guide').textContent.startsWith('# Teacher\'s guide'));
+  await axe(page);
+  if (options.shots) await page.screenshot({ path: join(options.shots, 'kit-section.png'), fullPage: true });
+  await page.click('#kit-csv');
+  const csv = await downloaded(page, 'answer-key.csv');
+  equal(csv, readFileSync(join(commandKit(dir), 'answer-key.csv'), 'utf8'), 'the page\'s answer key against the command\'s');
+  const rows = await page.evaluate(() => [...document.querySelectorAll('#kit-table tbody tr')].map((tr) => tr.cells[0].textContent));
+  equal(rows.join(' | '), 'Anna Virtanen | Zoë Ðorđević', 'the answer key table\'s students');
+  const name = 'Anna Virtanen';
+  await page.click('#kit-table tbody tr button');
+  const file = join(dir, 'from-page', 'Anna-Virtanen.html');
+  mkdirSync(dirname(file));
+  writeFileSync(file, await downloaded(page, 'Anna-Virtanen.html'));
+  await page.click('#kit-zip');
+  await downloaded(page, 'class-kit.zip');
+  if (page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
+  await page.close();
+  await checkStudentFile(browser, file, name, keyRow(csv, name));
+}
+
+const CASES = { cli_file: cliFile, page_kit: pageKit };
+
+// A browser of the engine given, with open(url) giving a page in test mode that shows beamshot: puppeteer's
+// for Chromium and Firefox; for WebKit, its one window behind the few page operations the cases use.
+async function startBrowser(engine) {
+  if (engine !== 'webkit') {
+    const browser = await launch(engine);
+    return { open: (url) => openPage(browser, url), close: () => browser.close() };
+  }
+  let webkit;
+  try {
+    if (!MINIBROWSER) throw new Error('MiniBrowser of WebKitGTK not found');
+    webkit = await WebKit.start();
+    await webkit.open();
+  } catch (e) {
+    console.log(`${options.case} (webkit): skipped, the WebKit driver cannot start a browser: ${e.message}`);
+    if (webkit) webkit.kill();
+    process.exit(77);
+  }
+  const page = {
+    errors: [],
+    // A function with its arguments, or a script's text.
+    evaluate: (fn, ...args) => (typeof fn === 'string'
+      ? webkit.command('POST', '/execute/sync', { script: fn, args: [] }) : webkit.evaluate(fn, ...args)),
+    async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
+      const value = await webkit.waitFor(fn, args, timeout, `${fn}`);
+      return { jsonValue: async () => value };
+    },
+    title: () => webkit.evaluate(() => document.title),
+    click: (selector) => webkit.click(selector),
+    screenshot: async ({ path }) => writeFileSync(path, await webkit.screenshot()),
+    close: async () => {},
+  };
+  return {
+    async open(url) {
+      await webkit.goto(`${url}?test`);
+      await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+      return page;
+    },
+    close: () => webkit.close(),
+  };
+}
+
+async function main() {
+  const test = CASES[options.case];
+  const engine = options.engine || 'chromium';
+  const natives = ['beamshot-kit', 'springbox-kit', 'beamshot', 'springbox'];
+  if (!test || !options.build || ![...ENGINES, 'webkit'].includes(engine) || natives.some((n) => !options[n])) {
+    console.error(`usage: node kit_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}|webkit] `
+      + '--beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]');
+    process.exit(2);
+  }
+  if (options.shots) {
+    options.shots = join(options.shots, engine, 'kit', options.case);
+    mkdirSync(options.shots, { recursive: true });
+  }
+  const dir = mkdtempSync(join(tmpdir(), 'kit-test-'));
+  const browser = await startBrowser(engine);
+  let failed = false;
+  try {
+    await test(browser, dir);
+    console.log(`${options.case} (${engine}): passed`);
+  } catch (e) {
+    failed = true;
+    console.error(`${options.case} (${engine}): FAILED\n${e.stack || e}`);
+  } finally {
+    await browser.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+  process.exit(failed ? 1 : 0);
+}
+
+main();

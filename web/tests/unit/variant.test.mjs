@@ -1,0 +1,125 @@
+// The class kit's derivation: a key and a name give a seed (HMAC-SHA-256) and the seed the apparatus
+// (HKDF-Expand); checked here against node:crypto's HMAC and the ranges the teacher's guide gives.
+import assert from 'node:assert/strict';
+import { createHmac } from 'node:crypto';
+import { test } from 'node:test';
+
+import { apparatusOf, programArguments, seedOf, fromBase64, toBase64 } from '../../src/variant.js';
+
+const hmacOf = (key, data) => createHmac('sha256', key).update(data).digest();
+
+// HKDF-Expand (RFC 5869) written out: T(i) = HMAC(seed, T(i-1) | info | i).
+function expand(seed, info, length) {
+  let block = Buffer.alloc(0);
+  const out = [];
+  for (let i = 1; out.length * 32 < length; i++) {
+    block = hmacOf(seed, Buffer.concat([block, Buffer.from(info), Buffer.from([i])]));
+    out.push(block);
+  }
+  return Buffer.concat(out).subarray(0, length);
+}
+
+// The ranges of the teacher's guide, as [lowest, highest, step]; the springs are drawn by linear coefficient
+// and extension at rest.
+const RANGES = [
+  ['charge_x_m', -0.08, 0.08, 1e-4],
+  ['charge_y_m', -0.08, 0.08, 1e-4],
+  ['charge_z_m', -0.16, -0.06, 1e-4],
+  ['charge_C', -1.4e-10, -0.5e-10, 1e-13],
+  ['box_kg', 0.6, 1.2, 1e-3],
+  ['upper_mass_kg', 0.15, 0.35, 1e-3],
+  ['lower_mass_kg', 0.25, 0.55, 1e-3],
+  ['upper_spring_k_linear_N_per_m2', 5, 30, 0.1],
+  ['lower_spring_k_linear_N_per_m2', 5, 30, 0.1],
+  ['upper_extension', 0.12, 0.19, 1e-3],
+  ['lower_extension', 0.12, 0.19, 1e-3],
+];
+
+// The apparatus of a key and a name, computed here from the definitions.
+function expected(key, name) {
+  const seed = hmacOf(Buffer.from(key.normalize('NFC').trim()), Buffer.from(name.normalize('NFC').trim()));
+  const bytes = expand(seed, 'bench experiments apparatus 1', 44);
+  const v = {};
+  RANGES.forEach(([id, low, high, step], i) => {
+    const count = Math.round((high - low) / step) + 1;
+    const n = Math.floor((bytes.readUInt32BE(4 * i) / 2 ** 32) * count);
+    v[id] = Number((low + n * step).toPrecision(6));
+  });
+  const constant = (load, linear, e) => Number((load / e - linear * e).toFixed(2));
+  v.upper_spring_k_constant_N_per_m = constant((v.upper_mass_kg + v.lower_mass_kg) * 9.81, v.upper_spring_k_linear_N_per_m2, v.upper_extension);
+  v.lower_spring_k_constant_N_per_m = constant(v.lower_mass_kg * 9.81, v.lower_spring_k_linear_N_per_m2, v.lower_extension);
+  delete v.upper_extension;
+  delete v.lower_extension;
+  return v;
+}
+
+const CASES = [
+  ['correct horse battery', 'Anna Virtanen'],
+  ['correct horse battery', 'Bo Li'],
+  ['another class key', 'Anna Virtanen'],
+  ['Schlüssel der Klasse 7b', 'Zoë Ðorđević'],
+  ['  spaces around  ', '\tGroup 3 '],
+];
+
+test('a key and a name give the values computed from HMAC-SHA-256 and HKDF-Expand', () => {
+  for (const [key, name] of CASES) {
+    const got = apparatusOf(seedOf(key, name));
+    const want = expected(key, name);
+    for (const [id, value] of Object.entries(want)) {
+      // Equal to the last digit that the step keeps (the test's arithmetic rounds another way).
+      assert.ok(Math.abs(got[id] - value) <= Math.abs(value) * 1e-12, `${key} / ${name}: ${id} ${got[id]} != ${value}`);
+    }
+    assert.equal(Object.keys(got).length, Object.keys(want).length);
+  }
+});
+
+test('the seed is the HMAC of the name under the key, and survives base64', () => {
+  const seed = seedOf('correct horse battery', 'Anna Virtanen');
+  assert.deepEqual(Buffer.from(seed), hmacOf('correct horse battery', 'Anna Virtanen'));
+  assert.deepEqual(fromBase64(toBase64(seed)), seed);
+  assert.equal(toBase64(seed), hmacOf('correct horse battery', 'Anna Virtanen').toString('base64'));
+});
+
+test('the same key and name give the same values; another key or name other values', () => {
+  const a = apparatusOf(seedOf('correct horse battery', 'Anna Virtanen'));
+  assert.deepEqual(apparatusOf(seedOf('correct horse battery', ' Anna Virtanen ')), a);
+  assert.deepEqual(apparatusOf(seedOf('correct horse battery', 'Anna Virtanen'.normalize('NFD'))), a);
+  for (const [key, name] of [['correct horse batterY', 'Anna Virtanen'], ['correct horse battery', 'Anna Virtanen2'], ['correct horse battery', 'anna virtanen']]) {
+    const b = apparatusOf(seedOf(key, name));
+    for (const id of Object.keys(a)) assert.notEqual(b[id], a[id], `${key} / ${name}: ${id}`);
+  }
+});
+
+test('every value lies in its range over many names, and the springs hold the masses inside the box', () => {
+  const seen = {};
+  for (let i = 0; i < 2000; i++) {
+    const v = apparatusOf(seedOf('range check key', `student ${i}`));
+    for (const [id, low, high] of RANGES) {
+      if (!(id in v)) continue;
+      assert.ok(v[id] >= low - 1e-15 && v[id] <= high + 1e-15, `${id} = ${v[id]}`);
+      seen[id] = seen[id] || { low: Infinity, high: -Infinity };
+      seen[id].low = Math.min(seen[id].low, v[id]);
+      seen[id].high = Math.max(seen[id].high, v[id]);
+    }
+    // Extensions at rest, from k(x) x = load: both springs stretched, the masses above the box bottom with
+    // room for the first experiment's push.
+    const rest = (k0, k1, load) => (-k0 + Math.sqrt(k0 * k0 + 4 * k1 * load)) / (2 * k1);
+    const e1 = rest(v.upper_spring_k_constant_N_per_m, v.upper_spring_k_linear_N_per_m2, (v.upper_mass_kg + v.lower_mass_kg) * 9.81);
+    const e2 = rest(v.lower_spring_k_constant_N_per_m, v.lower_spring_k_linear_N_per_m2, v.lower_mass_kg * 9.81);
+    assert.ok(v.upper_spring_k_constant_N_per_m > 0 && v.lower_spring_k_constant_N_per_m > 0);
+    assert.ok(e1 > 0.119 && e1 < 0.191 && e2 > 0.119 && e2 < 0.191, `rest extensions ${e1} ${e2}`);
+  }
+  // The draws reach across their ranges.
+  for (const [id, low, high] of RANGES) {
+    if (!seen[id]) continue;
+    assert.ok(seen[id].low < low + 0.05 * (high - low) && seen[id].high > high - 0.05 * (high - low), id);
+  }
+});
+
+test('the programs get each value as text that reads back as the same number', () => {
+  const v = apparatusOf(seedOf('correct horse battery', 'Bo Li'));
+  const args = programArguments(v);
+  assert.deepEqual(args.beamshot.map(Number), [v.charge_x_m, v.charge_y_m, v.charge_z_m, v.charge_C]);
+  assert.deepEqual(args.springbox.map(Number), [v.upper_spring_k_constant_N_per_m, v.upper_spring_k_linear_N_per_m2,
+    v.lower_spring_k_constant_N_per_m, v.lower_spring_k_linear_N_per_m2, v.box_kg, v.upper_mass_kg, v.lower_mass_kg]);
+});
