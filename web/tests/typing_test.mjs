@@ -8,12 +8,11 @@
 // protocol), tab_paste, announced.
 import { HELP_AGAIN, HELP_WAITING } from '../src/announcements.js';
 import {
-  ENGINES, HELP_END, MODES, NAME_PROMPT_END, STATIC_HOST, VOLTAGE, check, equal, launch, openPage, screen, servePage,
-  sleep, transcript, type, waitForPrompt,
+  ENGINES, HELP_END, NAME_PROMPT_END, VOLTAGE, check, equal, openPage, parseOptions, runCase, screen, sleep,
+  transcript, type, waitForPrompt,
 } from './lab.mjs';
 
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const options = parseOptions();
 
 const ECHO = 'Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)';
 
@@ -189,31 +188,9 @@ const CASES = {
 };
 const CHROMIUM_ONLY = ['on_screen_keyboard', 'dictation', 'composition'];
 
-async function main() {
-  const test = CASES[options.case];
-  const engine = options.engine || 'chromium';
-  const mode = options.mode || 'file';
-  if (!test || !options.build || !ENGINES.includes(engine) || !MODES.includes(mode)
-    || (CHROMIUM_ONLY.includes(options.case) && engine !== 'chromium')) {
-    console.error(`usage: node typing_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}] `
-      + `[--mode ${MODES.join('|')}] (${CHROMIUM_ONLY.join(', ')}: Chromium only)`);
-    process.exit(2);
-  }
-  const opened = await servePage(mode, options.build);
-  const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] });
-  let failed = false;
-  try {
-    const page = await test(browser, opened.url);
-    if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case} (${engine}, ${mode}): passed`);
-  } catch (e) {
-    failed = true;
-    console.error(`${options.case} (${engine}, ${mode}): FAILED\n${e.stack || e}`);
-  } finally {
-    await browser.close();
-    opened.stop();
-  }
-  process.exit(failed ? 1 : 0);
-}
-
-main();
+runCase(options, CASES, {
+  script: 'typing_test.mjs',
+  engines: CHROMIUM_ONLY.includes(options.case) ? ['chromium'] : ENGINES,
+  defaultMode: 'file',
+  usage: ` (${CHROMIUM_ONLY.join(', ')}: Chromium only)`,
+});
