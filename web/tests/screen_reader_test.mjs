@@ -33,6 +33,8 @@ const MS_PER_CHARACTER = 30;
 const KEY_PAUSE = 120;
 // How long the test waits for something to be said while nothing at all is said; then it gives up.
 const PATIENCE = 15000;
+// The longest the whole test may take.
+const DEADLINE = 270000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
@@ -48,12 +50,12 @@ if (missing.length) {
   process.exit(77);
 }
 
-// The test runs inside its own D-Bus session: started again under dbus-run-session, which is handed on any
-// signal to stop.
+// The test runs inside its own D-Bus session: started again under dbus-run-session, in a process group that
+// is handed on any signal to stop.
 if (!process.env.SCREEN_READER_TEST_SESSION) {
   const inner = spawn('dbus-run-session', ['--', process.execPath, ...process.argv.slice(1)],
-    { stdio: 'inherit', env: { ...process.env, SCREEN_READER_TEST_SESSION: '1' } });
-  for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => inner.kill(signal));
+    { stdio: 'inherit', detached: true, env: { ...process.env, SCREEN_READER_TEST_SESSION: '1' } });
+  for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.kill(-inner.pid, signal));
   inner.on('exit', (code) => process.exit(code ?? 1));
   await new Promise(() => {}); // the rest of this file runs in the session
 }
@@ -209,7 +211,9 @@ function xdotool(...argv) {
   return result.stdout.trim();
 }
 // Types the text as a person would, key by key, then presses Enter.
+const typed = [];
 function typeLine(text) {
+  typed.push(text);
   if (text) xdotool('type', '--delay', String(KEY_PAUSE), text);
   xdotool('key', '--delay', String(KEY_PAUSE), 'Return');
 }
@@ -240,16 +244,17 @@ function launchBrowser(url) {
   return start(browsers.chromium, [...flags, url]);
 }
 
-// The page's texts that the test listens for: the programs' own.
+// What the test listens for: the programs' own texts, where the page may say "=" and "+" as words and
+// "m/s^2" in full.
 const VOLTAGE = 'Beam accelerating voltage in V:';
 const X = 'x-coordinate of the electron beam in cm:';
 const Y = 'y-coordinate of the electron beam in cm:';
 const BAD_VOLTAGE = 'Invalid entry. Voltage must be between 1 and 10000:';
-const ECHO = 'Electron beam fired with parameters (x, y, V) = (';
-const OUTCOME = /Electron detected at \(x, y\) = \(|Electron not detected/;
-const HELP_END = 'You can write multiple instructions on the same line';
+const ECHO = /Electron beam fired with parameters \(x, y, V\) (=|equals) \(/;
+const OUTCOME = /Electron detected at \(x, y\) (=|equals) \(|Electron not detected/;
+const SPRINGBOX_WAITING = /You can write multiple instructions on the same line|Waiting for a line of commands/;
 const LISTING = 'Current experiment sequence:';
-const STEP = 'Accelerate the box with a = +1.00 m/s^2 for 0.10 seconds.';
+const STEP = /Accelerate the box with a (=|equals) (\+|plus )1\.00 (m\/s\^2|metres per second squared) for 0\.10 seconds\./;
 const BAD_LINE = 'Invalid entry. Please try again.';
 const NAME_PROMPT = 'Enter name for output file';
 const ENDED = 'Experiment ended successfully.';
@@ -325,7 +330,7 @@ async function springbox() {
   from = heard().length;
   press('space');
   let at = await expect('springbox terminal', from, 'Tab into springbox\'s terminal');
-  at = await expect(HELP_END, at, 'springbox\'s question on arrival', 10000);
+  at = await expect(SPRINGBOX_WAITING, at, 'springbox\'s question on arrival', 10000);
 
   from = heard().length;
   typeLine('0.1 1');
@@ -363,22 +368,31 @@ async function main() {
   xdotool('mousemove', '--window', windowId, '5', '5');
   await beamshot();
   await springbox();
-  // Nothing typed is read back as a word.
-  for (const word of ['abc', 'zebra', 'quagga']) {
-    const echoed = heard().filter((u) => u.text.toLowerCase().includes(word));
-    if (echoed.length) fail(`the typed word "${word}" was read back: ${echoed.map((u) => u.text).join(' | ')}`);
+  // Nothing typed is read back: no utterance is a line typed (longer than a key, which Orca's key echo
+  // says), and the words that are no program's output are never said.
+  const lines = typed.filter((line) => line.length > 1);
+  for (const u of heard()) {
+    if (lines.includes(u.text) || /abc|zebra/i.test(u.text)) fail(`something typed was read back: "${u.text}"`);
   }
 }
 
-// Stops what the test started, keeps the record, and ends with the test's status.
+// Stops what the test started, prints what Orca said (and, on failure, how often Orca's debug log says it
+// passed over an event), and ends with the test's status.
 function finish() {
   stopAll();
   const record = heard().map((u) => `${(u.at / 1000).toFixed(2).padStart(7)}  ${u.text}`).join('\n');
   if (args.record) writeFileSync(args.record, `${record}\n`);
-  if (failures.length) console.log(`\nWhat Orca said (${args.engine}):\n${record}`);
+  console.log(`What Orca said (${args.engine}; seconds since the test began):\n${record}`);
+  if (failures.length && existsSync(orcaLog)) {
+    const log = readFileSync(orcaLog, 'utf8');
+    for (const what of ['Skipping object event', 'due to flood']) {
+      console.log(`Orca's debug log: "${what}" ${log.split(what).length - 1} times`);
+    }
+  }
   if (args.keep) console.log(`speech log and Orca's debug log kept in ${root}`);
   else rmSync(root, { recursive: true, force: true });
-  console.log(failures.length ? `${failures.length} checks failed` : `passed in ${((Date.now() - began) / 1000).toFixed(1)} s`);
+  const time = `${((Date.now() - began) / 1000).toFixed(1)} s`;
+  console.log(failures.length ? `${failures.length} checks failed (${time}):\n${failures.join('\n')}` : `passed in ${time}`);
   process.exit(failures.length ? 1 : 0);
 }
 for (const signal of ['SIGINT', 'SIGTERM']) {
@@ -387,6 +401,11 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
     finish();
   });
 }
+// Well before CTest's time limit, the test stops by itself, so that nothing it started is left running.
+setTimeout(() => {
+  fail(`not finished after ${DEADLINE / 1000} s`);
+  finish();
+}, DEADLINE);
 try {
   await main();
 } catch (error) {
