@@ -27,8 +27,9 @@ const { values: args } = parseArgs({
   },
 });
 
-// Milliseconds the voice takes per character: about 300 words a minute, a brisk but common screen reader rate.
-const MS_PER_CHARACTER = 30;
+// Milliseconds the voice takes per character: about 600 words a minute, as fast as practised screen reader
+// users listen.
+const MS_PER_CHARACTER = 15;
 // Pause between keystrokes, as a person types.
 const KEY_PAUSE = 120;
 // How long the test waits for something to be said while nothing at all is said; then it gives up.
@@ -368,11 +369,12 @@ async function main() {
   xdotool('mousemove', '--window', windowId, '5', '5');
   await beamshot();
   await springbox();
-  // Nothing typed is read back: no utterance is a line typed (longer than a key, which Orca's key echo
-  // says), and the words that are no program's output are never said.
-  const lines = typed.filter((line) => line.length > 1);
+  // Nothing typed is read back: no utterance is part of a line typed, but for single keys (Orca's key echo
+  // says each key once), and the words that are no program's output are never said.
   for (const u of heard()) {
-    if (lines.includes(u.text) || /abc|zebra/i.test(u.text)) fail(`something typed was read back: "${u.text}"`);
+    if ((u.text.length > 1 && typed.some((line) => line.includes(u.text))) || /abc|zebra/i.test(u.text)) {
+      fail(`something typed was read back: "${u.text}"`);
+    }
   }
 }
 
