@@ -290,18 +290,25 @@ async function beamshot() {
   at = await expect(Y, at, 'after x');
   from = at;
   typeLine('3');
-  await shot(1, from);
+  await shot(1, from, '1000 5 3');
   const lines = ['2000 -3 4', '500 10 -10', '8000 0 0', '100 20 20', '3000 -15 7', '1 0 0', '10000 -20 -20'];
   for (let i = 0; i < lines.length; i++) {
     from = heard().length;
     typeLine(lines[i]);
-    await shot(i + 2, from);
+    await shot(i + 2, from, lines[i]);
   }
 }
 
-// A shot's echo, then its outcome, then the next prompt, in that order, each once.
-async function shot(n, from) {
-  const echo = await expect(ECHO, from, `shot ${n}, its echo`);
+// The echo of a shot typed as "V x y": the aimed point and the voltage as typed (after the first hit with one
+// decimal; a minus said as a word or a sign).
+function echoOf(line) {
+  const [v, x, y] = line.split(' ').map((n) => `${n.startsWith('-') ? '(minus |-)' : ''}${n.replace('-', '')}(\\.0)?`);
+  return new RegExp(`Electron beam fired with parameters \\(x, y, V\\) (=|equals) \\(${x}cm, ${y}cm, ${v}V\\)`);
+}
+
+// A shot's echo (of the values typed), then its outcome, then the next prompt, in that order, each once.
+async function shot(n, from, line) {
+  const echo = await expect(echoOf(line), from, `shot ${n} (${line}), its echo`);
   const outcome = await expect(OUTCOME, echo, `shot ${n}, its outcome after its echo`);
   const prompt = await expect(VOLTAGE, outcome, `shot ${n}, the next prompt after its outcome`);
   const said = heard().slice(from, prompt + 1);
