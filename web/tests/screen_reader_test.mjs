@@ -2,7 +2,9 @@
 // speech-dispatcher into a log, while Firefox ESR or Chromium shows the single file from disk and xdotool types
 // on the keyboard. The test asserts on what Orca said.
 //
-//   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE]
+//   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]
+//
+// --record writes what Orca said to FILE; --keep keeps the speech log and Orca's debug log (--debug-file).
 //
 // Everything runs in a private D-Bus session (dbus-run-session), which starts the accessibility bus by itself,
 // with HOME and the XDG folders in a temporary folder. speech-dispatcher has a single output module, a command
@@ -41,6 +43,10 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 
 const browsers = { firefox: process.env.FIREFOX || 'firefox-esr', chromium: process.env.CHROMIUM || 'chromium' };
+if (!browsers[args.engine] || !args.build) {
+  console.error('usage: screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]');
+  process.exit(2);
+}
 const needed = ['orca', 'speech-dispatcher', 'xdotool', 'Xvfb', 'dbus-run-session', browsers[args.engine]];
 const missing = needed.filter((tool) => !has(tool));
 if (!existsSync('/usr/libexec/at-spi-bus-launcher') && !existsSync('/usr/lib/at-spi2-core/at-spi-bus-launcher')) {
