@@ -4,7 +4,8 @@
 #   build  compiler, cmake and make: enough to build and start the programs (./run.sh)
 #   test   build, plus what the test suite needs (./test.sh): GoogleTest, Google Benchmark, tmux, gnuplot,
 #          groff, and for the browser edition's tests Emscripten, Node.js with npm and three browser engines:
-#          Chromium, Firefox ESR, and WebKit (its WebDriver and MiniBrowser) under a virtual X server
+#          Chromium, Firefox ESR, and WebKit (its WebDriver and MiniBrowser) under a virtual X server; the
+#          screen reader Orca with speech-dispatcher, the accessibility bus and xdotool
 #   plot   gnuplot, for the plotting tool (./run.sh springbox-plot)
 #   web    build, plus what the browser edition needs to be built and served: Emscripten, Node.js with npm
 #   ci     test, plus the extra builds CI runs: clang with its sanitizer and fuzzer runtimes, libc++, and
@@ -49,6 +50,13 @@ need_test() {
   has WebKitWebDriver || want webkit2gtk-driver
   has xvfb-run || want xvfb
   has xauth || want xauth
+  # The screen reader test: Orca speaking through speech-dispatcher, on the accessibility bus of a private
+  # D-Bus session, typed on by xdotool.
+  has orca || want orca
+  has speech-dispatcher || want speech-dispatcher
+  [ -x /usr/libexec/at-spi-bus-launcher ] || want at-spi2-core
+  has dbus-run-session || want dbus-daemon
+  has xdotool || want xdotool
 }
 need_ci() {
   need_test

@@ -2,7 +2,9 @@
 // speech-dispatcher into a log, while Firefox ESR or Chromium shows the single file from disk and xdotool types
 // on the keyboard. The test asserts on what Orca said.
 //
-//   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE]
+//   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]
+//
+// --record writes what Orca said to FILE; --keep keeps the speech log and Orca's debug log (--debug-file).
 //
 // Everything runs in a private D-Bus session (dbus-run-session), which starts the accessibility bus by itself,
 // with HOME and the XDG folders in a temporary folder. speech-dispatcher has a single output module, a command
@@ -27,17 +29,24 @@ const { values: args } = parseArgs({
   },
 });
 
-// Milliseconds the voice takes per character: about 300 words a minute, a brisk but common screen reader rate.
-const MS_PER_CHARACTER = 30;
+// Milliseconds the voice takes per character: about 600 words a minute, as fast as practised screen reader
+// users listen.
+const MS_PER_CHARACTER = 15;
 // Pause between keystrokes, as a person types.
 const KEY_PAUSE = 120;
 // How long the test waits for something to be said while nothing at all is said; then it gives up.
 const PATIENCE = 15000;
+// The longest the whole test may take.
+const DEADLINE = 270000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 
 const browsers = { firefox: process.env.FIREFOX || 'firefox-esr', chromium: process.env.CHROMIUM || 'chromium' };
+if (!browsers[args.engine] || !args.build) {
+  console.error('usage: screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]');
+  process.exit(2);
+}
 const needed = ['orca', 'speech-dispatcher', 'xdotool', 'Xvfb', 'dbus-run-session', browsers[args.engine]];
 const missing = needed.filter((tool) => !has(tool));
 if (!existsSync('/usr/libexec/at-spi-bus-launcher') && !existsSync('/usr/lib/at-spi2-core/at-spi-bus-launcher')) {
@@ -48,12 +57,12 @@ if (missing.length) {
   process.exit(77);
 }
 
-// The test runs inside its own D-Bus session: started again under dbus-run-session, which is handed on any
-// signal to stop.
+// The test runs inside its own D-Bus session: started again under dbus-run-session, in a process group that
+// is handed on any signal to stop.
 if (!process.env.SCREEN_READER_TEST_SESSION) {
   const inner = spawn('dbus-run-session', ['--', process.execPath, ...process.argv.slice(1)],
-    { stdio: 'inherit', env: { ...process.env, SCREEN_READER_TEST_SESSION: '1' } });
-  for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => inner.kill(signal));
+    { stdio: 'inherit', detached: true, env: { ...process.env, SCREEN_READER_TEST_SESSION: '1' } });
+  for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.kill(-inner.pid, signal));
   inner.on('exit', (code) => process.exit(code ?? 1));
   await new Promise(() => {}); // the rest of this file runs in the session
 }
@@ -209,7 +218,9 @@ function xdotool(...argv) {
   return result.stdout.trim();
 }
 // Types the text as a person would, key by key, then presses Enter.
+const typed = [];
 function typeLine(text) {
+  typed.push(text);
   if (text) xdotool('type', '--delay', String(KEY_PAUSE), text);
   xdotool('key', '--delay', String(KEY_PAUSE), 'Return');
 }
@@ -240,16 +251,17 @@ function launchBrowser(url) {
   return start(browsers.chromium, [...flags, url]);
 }
 
-// The page's texts that the test listens for: the programs' own.
+// What the test listens for: the programs' own texts, where the page may say "=" and "+" as words and
+// "m/s^2" in full.
 const VOLTAGE = 'Beam accelerating voltage in V:';
 const X = 'x-coordinate of the electron beam in cm:';
 const Y = 'y-coordinate of the electron beam in cm:';
 const BAD_VOLTAGE = 'Invalid entry. Voltage must be between 1 and 10000:';
-const ECHO = 'Electron beam fired with parameters (x, y, V) = (';
-const OUTCOME = /Electron detected at \(x, y\) = \(|Electron not detected/;
-const HELP_END = 'You can write multiple instructions on the same line';
+const ECHO = /Electron beam fired with parameters \(x, y, V\) (=|equals) \(/;
+const OUTCOME = /Electron detected at \(x, y\) (=|equals) \(|Electron not detected/;
+const SPRINGBOX_WAITING = /You can write multiple instructions on the same line|Waiting for a line of commands/;
 const LISTING = 'Current experiment sequence:';
-const STEP = 'Accelerate the box with a = +1.00 m/s^2 for 0.10 seconds.';
+const STEP = /Accelerate the box with a (=|equals) (\+|plus )1\.00 (m\/s\^2|metres per second squared) for 0\.10 seconds\./;
 const BAD_LINE = 'Invalid entry. Please try again.';
 const NAME_PROMPT = 'Enter name for output file';
 const ENDED = 'Experiment ended successfully.';
@@ -284,18 +296,25 @@ async function beamshot() {
   at = await expect(Y, at, 'after x');
   from = at;
   typeLine('3');
-  await shot(1, from);
+  await shot(1, from, '1000 5 3');
   const lines = ['2000 -3 4', '500 10 -10', '8000 0 0', '100 20 20', '3000 -15 7', '1 0 0', '10000 -20 -20'];
   for (let i = 0; i < lines.length; i++) {
     from = heard().length;
     typeLine(lines[i]);
-    await shot(i + 2, from);
+    await shot(i + 2, from, lines[i]);
   }
 }
 
-// A shot's echo, then its outcome, then the next prompt, in that order, each once.
-async function shot(n, from) {
-  const echo = await expect(ECHO, from, `shot ${n}, its echo`);
+// The echo of a shot typed as "V x y": the aimed point and the voltage as typed (after the first hit with one
+// decimal; a minus said as a word or a sign).
+function echoOf(line) {
+  const [v, x, y] = line.split(' ').map((n) => `${n.startsWith('-') ? '(minus |-)' : ''}${n.replace('-', '')}(\\.0)?`);
+  return new RegExp(`Electron beam fired with parameters \\(x, y, V\\) (=|equals) \\(${x}cm, ${y}cm, ${v}V\\)`);
+}
+
+// A shot's echo (of the values typed), then its outcome, then the next prompt, in that order, each once.
+async function shot(n, from, line) {
+  const echo = await expect(echoOf(line), from, `shot ${n} (${line}), its echo`);
   const outcome = await expect(OUTCOME, echo, `shot ${n}, its outcome after its echo`);
   const prompt = await expect(VOLTAGE, outcome, `shot ${n}, the next prompt after its outcome`);
   const said = heard().slice(from, prompt + 1);
@@ -325,7 +344,7 @@ async function springbox() {
   from = heard().length;
   press('space');
   let at = await expect('springbox terminal', from, 'Tab into springbox\'s terminal');
-  at = await expect(HELP_END, at, 'springbox\'s question on arrival', 10000);
+  at = await expect(SPRINGBOX_WAITING, at, 'springbox\'s question on arrival', 10000);
 
   from = heard().length;
   typeLine('0.1 1');
@@ -363,22 +382,32 @@ async function main() {
   xdotool('mousemove', '--window', windowId, '5', '5');
   await beamshot();
   await springbox();
-  // Nothing typed is read back as a word.
-  for (const word of ['abc', 'zebra', 'quagga']) {
-    const echoed = heard().filter((u) => u.text.toLowerCase().includes(word));
-    if (echoed.length) fail(`the typed word "${word}" was read back: ${echoed.map((u) => u.text).join(' | ')}`);
+  // Nothing typed is read back: no utterance is part of a line typed, but for single keys (Orca's key echo
+  // says each key once), and the words that are no program's output are never said.
+  for (const u of heard()) {
+    if ((u.text.length > 1 && typed.some((line) => line.includes(u.text))) || /abc|zebra/i.test(u.text)) {
+      fail(`something typed was read back: "${u.text}"`);
+    }
   }
 }
 
-// Stops what the test started, keeps the record, and ends with the test's status.
+// Stops what the test started, prints what Orca said (and, on failure, how often Orca's debug log says it
+// passed over an event), and ends with the test's status.
 function finish() {
   stopAll();
   const record = heard().map((u) => `${(u.at / 1000).toFixed(2).padStart(7)}  ${u.text}`).join('\n');
   if (args.record) writeFileSync(args.record, `${record}\n`);
-  if (failures.length) console.log(`\nWhat Orca said (${args.engine}):\n${record}`);
+  console.log(`What Orca said (${args.engine}; seconds since the test began):\n${record}`);
+  if (failures.length && existsSync(orcaLog)) {
+    const log = readFileSync(orcaLog, 'utf8');
+    for (const what of ['Skipping object event', 'due to flood']) {
+      console.log(`Orca's debug log: "${what}" ${log.split(what).length - 1} times`);
+    }
+  }
   if (args.keep) console.log(`speech log and Orca's debug log kept in ${root}`);
   else rmSync(root, { recursive: true, force: true });
-  console.log(failures.length ? `${failures.length} checks failed` : `passed in ${((Date.now() - began) / 1000).toFixed(1)} s`);
+  const time = `${((Date.now() - began) / 1000).toFixed(1)} s`;
+  console.log(failures.length ? `${failures.length} checks failed (${time}):\n${failures.join('\n')}` : `passed in ${time}`);
   process.exit(failures.length ? 1 : 0);
 }
 for (const signal of ['SIGINT', 'SIGTERM']) {
@@ -387,6 +416,11 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
     finish();
   });
 }
+// Well before CTest's time limit, the test stops by itself, so that nothing it started is left running.
+setTimeout(() => {
+  fail(`not finished after ${DEADLINE / 1000} s`);
+  finish();
+}, DEADLINE);
 try {
   await main();
 } catch (error) {
