@@ -8,7 +8,7 @@ import { DetectorView, fillShotsTable } from './detector.js';
 import { describeResults, resultsCsv } from './results.js';
 import { drawResults } from './plot.js';
 import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
-import { readStudent, storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
+import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
 import { archive } from './archive.js';
 import { Store } from './store.js';
 import { setUpTeachers, studentOfPage } from './teachers.js';
@@ -145,6 +145,7 @@ function setUpBeamshot(store, args) {
 // springbox: the terminal, the list of results files and the plot.
 function setUpSpringbox(store, args) {
   const files = new Map(); // path -> a file as files.js keeps it
+  const keptAs = new Map(); // path of a file being written -> the new name of the earlier file it would replace
   const list = $('springbox-files');
   const canvas = $('springbox-plot');
   const figure = $('springbox-figure');
@@ -234,7 +235,9 @@ function setUpSpringbox(store, args) {
     else inMemory();
     render();
     plot(file);
-    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.`;
+    const kept = keptAs.has(path) ? ` The earlier ${nameOf(path)} is kept as ${nameOf(keptAs.get(path))}.` : '';
+    keptAs.delete(path);
+    $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.${kept}`;
   }
 
   // The files kept from earlier visits, listed first.
@@ -257,7 +260,7 @@ function setUpSpringbox(store, args) {
       if (storing(store)) store.moveFile(moved.from, moved.to, contents(earlier).slice(), earlier.time, inMemory);
       render();
       if (plotted === moved.from) plot(earlier);
-      $('springbox-files-status').textContent = `The earlier ${nameOf(moved.from)} is kept as ${nameOf(moved.to)}.`;
+      keptAs.set(moved.from, moved.to);
     },
     fileWrite: (path, position, bytes) => writeFile(files, path, position, bytes),
     fileClose: closed,
@@ -365,9 +368,7 @@ async function main() {
     return;
   }
   // Each lab file keeps its work apart: a class file by its student, any file by its place on disk or host.
-  const block = $('lab-student');
-  const identity = block ? readStudent(block.textContent) : null;
-  const store = await Store.open(storageName(identity, location.pathname), identity ? null : SHARED_STORAGE);
+  const store = await Store.open(storageName(student, location.pathname), student ? null : SHARED_STORAGE);
   if (store) {
     // Storage that fails later: from then on, what is not downloaded is kept in memory only.
     store.onfailure = () => { $('storage-note').hidden = false; };

@@ -1,27 +1,17 @@
-// Which lab file this page is, and the names that follow from it: the student a class file was made for
-// (its data block), the storage the page's work is kept in, and the names of downloads.
-
-// The student block of a class file, {"name": "...", "seed": "..."}; null for the default file or a block
-// that cannot be read.
-export function readStudent(text) {
-  try {
-    const block = JSON.parse(text);
-    if (block && typeof block.name === 'string' && typeof block.seed === 'string') return { name: block.name, seed: block.seed };
-  } catch {
-    // Not a block the page can read: the page is the default file.
-  }
-  return null;
-}
+// The names that follow from which lab file this page is: the storage the page's work is kept in, and the
+// names of downloads.
 
 // Where the page's work was kept before each file had its own storage.
 export const SHARED_STORAGE = 'bench-experiments';
 
 // The storage of one lab file: its place (the path of its address, so that copies in two folders are apart)
 // and, for a class file, its student and apparatus (so that two students' files saved under one name in
-// turn are apart too).
+// turn are apart too). student: { name, seed } with the seed's bytes, or null for the default file.
 export function storageName(student, pathname) {
   const name = `${SHARED_STORAGE} ${pathname}`;
-  return student ? `${name} student ${JSON.stringify([student.name, student.seed])}` : name;
+  if (!student) return name;
+  const seed = Array.from(student.seed, (b) => b.toString(16).padStart(2, '0')).join('');
+  return `${name} student ${JSON.stringify([student.name, seed])}`;
 }
 
 // A name made safe for a file name on any system: characters that some systems refuse, and blanks, become

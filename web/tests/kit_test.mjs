@@ -1,4 +1,4 @@
-// Browser tests of the class kit, in headless Chromium or Firefox, or in WebKit (webkit_test.mjs's driver): a
+// Browser tests of the class kit, in headless Chromium or Firefox, or in WebKit (lab.mjs's driver): a
 // student's file made by the class-kit command, and one saved from the lab file's "For teachers" section,
 // each opened from disk (file://). Its title names the student; its shots and runs match the native programs
 // given that student's constants (beamshot_kit and springbox_kit, built from the web entries), and not the
@@ -20,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 import {
   ENGINES, SEPARATOR, check, downloaded, equal, launch, openPage, sleep, transcript, type, waitForEnd,
 } from './lab.mjs';
-import { MINIBROWSER, WebKit } from './webkit_test.mjs';
+import { MINIBROWSER, WebKit } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = {};

@@ -190,7 +190,8 @@ async function downloadAll(browser, urls) {
     .map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
   checkOneStepFile(texts[names[0]], '+1.00', '0.10');
   checkOneStepFile(texts['results.txt'], '-1.00', '0.20');
-  check(await page.$eval('#springbox-files-status', (e) => e.textContent.startsWith('Results file results.txt')), 'the status after the run');
+  equal(await page.$eval('#springbox-files-status', (e) => e.textContent), `Results file results.txt (${Buffer.byteLength(texts['results.txt'])} bytes) is listed `
+    + `under Results files, and plotted. The earlier results.txt is kept as ${names[0]}.`, 'the status after the run');
   if (options.shots) {
     await page.screenshot({ path: join(options.shots, 'work-files-desktop.png'), fullPage: true });
     await page.setViewport({ width: 375, height: 800 });

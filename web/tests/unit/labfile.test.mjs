@@ -1,31 +1,25 @@
-// Which lab file the page is: the student block, the storage name, and the names of downloads.
+// The storage name of a lab file, and the names of downloads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readStudent, storageName, safeName, downloadName, csvName, SHARED_STORAGE } from '../../src/labfile.js';
-
-test('the student block read, anything else the default file', () => {
-  assert.deepEqual(readStudent('{"name": "Ana Novak", "seed": "AAEC"}'), { name: 'Ana Novak', seed: 'AAEC' });
-  assert.deepEqual(readStudent('\n {"name": "B", "seed": "x", "other": 1}\n'), { name: 'B', seed: 'x' });
-  for (const text of ['', 'null', '{', '[]', '{"name": "A"}', '{"name": 1, "seed": "x"}', '"text"']) {
-    assert.equal(readStudent(text), null, JSON.stringify(text));
-  }
-});
+import { storageName, safeName, downloadName, csvName, SHARED_STORAGE } from '../../src/labfile.js';
 
 test('each place and each student has its own storage', () => {
-  const a = { name: 'Ana', seed: 'AAEC' };
+  const seed = (...bytes) => Uint8Array.from(bytes);
+  const a = { name: 'Ana', seed: seed(0, 1, 2) };
   const names = [
     storageName(null, '/home/a/lab.html'),
     storageName(null, '/home/b/lab.html'),
     storageName(a, '/home/a/lab.html'),
-    storageName({ name: 'Ana', seed: 'AAED' }, '/home/a/lab.html'),
-    storageName({ name: 'Bo', seed: 'AAEC' }, '/home/a/lab.html'),
+    storageName({ name: 'Ana', seed: seed(0, 1, 3) }, '/home/a/lab.html'),
+    storageName({ name: 'Bo', seed: seed(0, 1, 2) }, '/home/a/lab.html'),
     storageName(null, '/'),
   ];
   assert.equal(new Set(names).size, names.length);
-  assert.equal(storageName(a, '/x'), storageName({ ...a }, '/x'), 'the same file, the same storage');
+  assert.equal(storageName(a, '/x'), storageName({ name: 'Ana', seed: seed(0, 1, 2) }, '/x'), 'the same file, the same storage');
+  assert.equal(storageName(a, '/x'), 'bench-experiments /x student ["Ana","000102"]');
   for (const name of names) assert.notEqual(name, SHARED_STORAGE);
-  // A name and seed that would run together in a plain join stay apart.
-  assert.notEqual(storageName({ name: 'a b', seed: 'c' }, '/x'), storageName({ name: 'a', seed: 'b c' }, '/x'));
+  // Names that would run into the seed in a plain join stay apart.
+  assert.notEqual(storageName({ name: 'a 01', seed: seed(2) }, '/x'), storageName({ name: 'a', seed: seed(1, 2) }, '/x'));
 });
 
 test('names safe for files, and download names', () => {
