@@ -16,23 +16,18 @@ bool number(const char* word, double& value) {
     return end != word && *end == '\0';
 }
 
-// Sets the charge from the four arguments; false if they are not four numbers.
-bool take_apparatus(int argc, char** argv) {
-    double x, y, z, charge;
-    if (argc != 5 || !number(argv[1], x) || !number(argv[2], y) || !number(argv[3], z) || !number(argv[4], charge)) {
-        return false;
-    }
-    r_p = Vector3d(x, y, z);
-    q_p = charge;
-    return true;
-}
-
 }  // namespace
 
-// run_shots is called in one place only, so that link-time optimisation inlines it into main as in the
-// console program's entry (the web build's Asyncify list counts on that).
 int main(int argc, char** argv) {
-    if (argc != 1 && !take_apparatus(argc, argv)) {
+    if (argc == 5) {
+        double x, y, z, charge;
+        if (number(argv[1], x) && number(argv[2], y) && number(argv[3], z) && number(argv[4], charge)) {
+            r_p = Vector3d(x, y, z);
+            q_p = charge;
+            return run_shots();
+        }
+    }
+    if (argc != 1) {
         std::fputs("usage: beamshot [CHARGE_X_M CHARGE_Y_M CHARGE_Z_M CHARGE_C]\n", stderr);
         return 2;
     }
