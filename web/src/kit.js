@@ -2,6 +2,7 @@
 // the lab file's text, and the answer key as CSV. The page's "For teachers" section and the class-kit
 // command (web/class_kit.mjs) both use it.
 
+import { safeName } from './labfile.js';
 import { KEY_COLUMNS, apparatusOf, cleanName, seedOf, toBase64 } from './variant.js';
 
 // Shortest class key taken: a key that can be guessed lets a student work out every other student's values.
@@ -29,13 +30,13 @@ export function checkKey(key) {
 // Names that Windows keeps for devices, whatever the extension.
 const DEVICE_NAMES = /^(con|prn|aux|nul|com[0-9]|lpt[0-9])$/i;
 
-// A file name (without .html) for each name, in order: letters, digits, '-' and '_' kept, every other run of
-// characters a single '-', at most 60 characters; names that would come out the same (letter case aside, as
-// Windows and macOS compare them) get -2, -3, ...
+// A file name (without .html) for each name, in order: the name made safe (safeName), 'student' for a name
+// with nothing left; names that would come out the same (letter case aside, as Windows and macOS compare
+// them) get -2, -3, ...
 export function fileNames(names) {
   const taken = new Set(['answer-key']);
   return names.map((name) => {
-    let base = name.replace(/[^\p{L}\p{N}_-]+/gu, '-').replace(/^-+|-+$/g, '').slice(0, 60).replace(/-+$/, '');
+    let base = safeName(name);
     if (base === '') base = 'student';
     if (DEVICE_NAMES.test(base)) base += '-';
     let candidate = base;
