@@ -47,7 +47,14 @@ case "$program" in
   class-kit)
     shift
     "$here/scripts/install-deps.sh" web
-    site=$("$here/web/build.sh")
+    # The build's messages only when it fails.
+    log=$(mktemp)
+    if ! site=$("$here/web/build.sh" 2>"$log"); then
+      cat "$log" >&2
+      rm -f "$log"
+      exit 1
+    fi
+    rm -f "$log"
     exec node "$here/web/class_kit.mjs" --lab "$(dirname "$site")/bench-experiments.html" "$@" ;;
   -h|--help|help) usage; exit 0 ;;
   *) usage >&2; exit 2 ;;

@@ -12,10 +12,11 @@
 // The columns between tab stops, as in xterm.js and most terminals.
 const TAB_WIDTH = 8;
 
-// A line being typed: its text, the column its echo began at, and whether the last character was a "\r"
-// (so that the "\n" of a "\r\n" is not a second line end).
+// A line being typed: its characters and the columns each was echoed in, the column its echo began at and
+// the one it ends at, and whether the last character was a "\r" (so that the "\n" of a "\r\n" is not a second
+// line end).
 export function newLine(column = 0) {
-  return { text: '', column, afterCr: false };
+  return { chars: [], widths: [], column, end: column, afterCr: false };
 }
 
 // Applies keys or pasted text to the line (which it changes) in a terminal cols columns wide. Returns what
@@ -24,75 +25,63 @@ export function newLine(column = 0) {
 export function editLine(line, data, cols) {
   let echo = '';
   const sent = [];
+  const clear = (column) => {
+    line.chars = [];
+    line.widths = [];
+    line.column = column;
+    line.end = column;
+  };
   data = data.replace(/\x1b\[[0-9;?]*[ -/]*[@-~]|\x1bO.|\x1b/g, '');
   for (const ch of data) {
-    const lineEnd = ch === '\r' || (ch === '\n' && !line.afterCr);
     const skip = ch === '\n' && line.afterCr;
     line.afterCr = ch === '\r';
     if (skip) continue;
-    if (lineEnd) {
-      echo += '\r\n';
-      sent.push(line.text + '\n');
-      line.text = '';
-      line.column = 0;
-      continue;
-    }
     switch (ch) {
-      case '\x7f':
-      case '\b': {
-        const chars = Array.from(line.text);
-        if (chars.length === 0) break;
-        const widths = echoWidths(line.text, line.column, cols);
-        echo += erase(chars.pop(), widths[widths.length - 1]);
-        line.text = chars.join('');
+      case '\r':
+      case '\n':
+        echo += '\r\n';
+        sent.push(line.chars.join('') + '\n');
+        clear(0);
         break;
-      }
-      case '\x15': // Ctrl-U
-        {
-          const chars = Array.from(line.text);
-          const widths = echoWidths(line.text, line.column, cols);
-          for (let i = chars.length - 1; i >= 0; i--) echo += erase(chars[i], widths[i]);
+      case '\x7f':
+      case '\b':
+        if (line.chars.length > 0) {
+          const width = line.widths.pop();
+          echo += erase(line.chars.pop(), width);
+          line.end -= width;
         }
-        line.text = '';
+        break;
+      case '\x15': // Ctrl-U
+        while (line.chars.length > 0) echo += erase(line.chars.pop(), line.widths.pop());
+        clear(line.column);
         break;
       case '\x04': // Ctrl-D
-        sent.push(line.text === '' ? null : line.text);
-        line.text = '';
+        sent.push(line.chars.length === 0 ? null : line.chars.join(''));
+        clear(line.end);
         break;
       case '\x03': // Ctrl-C
         echo += '^C\r\n';
-        line.text = '';
-        line.column = 0;
+        clear(0);
         return { echo, sent, interrupted: true };
       default: {
         // A character the terminal would show in no column (combining marks, format characters) is not
-        // taken: Backspace could not erase it as shown.
-        if (ch !== '\t' && charColumns(ch) === 0) break;
-        const widths = echoWidths(line.text + ch, line.column, cols);
-        line.text += ch;
-        if (ch === '\t') echo += ' '.repeat(widths[widths.length - 1]);
+        // taken: Backspace could not erase it as shown. A tab reaches the next tab stop of its row (or the
+        // row's last column).
+        let width = charColumns(ch);
+        if (ch === '\t') {
+          const x = line.end % cols;
+          width = Math.max(1, Math.min(TAB_WIDTH - (x % TAB_WIDTH), cols - x));
+        }
+        if (width === 0) break;
+        line.chars.push(ch);
+        line.widths.push(width);
+        line.end += width;
+        if (ch === '\t') echo += ' '.repeat(width);
         else echo += isControl(ch) ? '^' + String.fromCharCode(ch.charCodeAt(0) ^ 0x40) : ch;
       }
     }
   }
   return { echo, sent, interrupted: false };
-}
-
-// The columns each character of a line takes on the screen, its echo beginning at the column given: a tab
-// reaches the next tab stop of its row (or the row's last column).
-function echoWidths(text, column, cols) {
-  const widths = [];
-  let at = column;
-  for (const ch of text) {
-    let width = charColumns(ch);
-    if (ch === '\t') {
-      const x = at % cols;
-      width = Math.max(1, Math.min(TAB_WIDTH - (x % TAB_WIDTH), cols - x));
-    }
-    widths.push(width);
-    at += width;
-  }
-  return widths;
 }
 
 // What erases a character's echo of that many columns: a tab's blanks one at a time (so that it also goes

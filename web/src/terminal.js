@@ -157,10 +157,15 @@ export class ProgramTerminal {
   // code 229 is not given to xterm.js at all (it would take the text box's change a moment later, before some
   // keyboards have made it), and text inserted into the text box is taken here unless xterm.js already took
   // a key for it in the same task. Compositions (input methods) are left to xterm.js, which sends the
-  // composed text when the composition ends.
+  // composed text a moment after the composition ends: text inserted in that moment waits its turn.
   listenForInput(element) {
     let inKey = false; // within the task of a key event
     let keyTaken = false; // xterm.js sent input for that key
+    let composed = false; // a composition has ended and xterm.js is about to send its text
+    element.addEventListener('compositionend', () => {
+      composed = true;
+      setTimeout(() => setTimeout(() => { composed = false; }));
+    }, true);
     const keyEvent = () => {
       if (!inKey) setTimeout(() => { inKey = false; keyTaken = false; });
       inKey = true;
@@ -181,7 +186,8 @@ export class ProgramTerminal {
       if (text == null && event.dataTransfer) text = event.dataTransfer.getData('text/plain');
       if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') text = '\r';
       if (event.inputType === 'deleteContentBackward') text = '\x7f';
-      if (text) this.typed(text);
+      if (text && composed) setTimeout(() => this.typed(text));
+      else if (text) this.typed(text);
     }, true);
   }
 
@@ -320,8 +326,9 @@ export class ProgramTerminal {
   typed(data) {
     if (!this.running) return;
     // A new line's echo begins where the program's output stands, which sets its tab stops.
-    if (this.line.text === '') {
+    if (this.line.chars.length === 0) {
       this.line.column = Array.from(this.listener.line).reduce((sum, ch) => sum + charColumns(ch), 0);
+      this.line.end = this.line.column;
     }
     const { echo, sent, interrupted } = editLine(this.line, data, this.term.cols);
     if (echo) this.term.write(echo);

@@ -9,18 +9,16 @@
 // Cases: axe, keyboard, tree, reflow. What only Chromium's DevTools protocol offers (the accessibility tree,
 // emulated forced colours and touch) is checked in Chromium; in Firefox the same facts are read from the DOM,
 // and its dark theme comes from a preference.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
 import {
-  ENGINES, HELP_END, MODES, NAME_PROMPT_END, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
-  openPage, screen, servePage, sleep, type, waitForEnd, waitForPrompt,
+  HELP_END, NAME_PROMPT_END, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch, openPage,
+  parseOptions, runCase, screen, settled, sleep, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 import { HELP_AGAIN } from '../src/announcements.js';
 
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const options = parseOptions();
 const engine = options.engine || 'chromium';
 const mode = options.mode || 'server';
 const chromium = engine === 'chromium';
@@ -121,11 +119,7 @@ async function axeCase(browser, url) {
       await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
     } else if (scheme === 'dark') {
       // Firefox over WebDriver BiDi cannot emulate media features: a browser of its own set to dark.
-      darkBrowser = await puppeteer.launch({
-        browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr', headless: true,
-        extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': 0, 'network.dns.localDomains': hosts.join(',') },
-      });
-      darkBrowser.engine = 'firefox';
+      darkBrowser = await launch('firefox', { hosts, dark: true });
       page = await openPage(darkBrowser, url);
     } else {
       page = await openPage(browser, url);
@@ -287,6 +281,17 @@ function announcements(page, program) {
   return page.$$eval(`#${program}-said > p`, (ps) => ps.map((p) => p.textContent));
 }
 
+// Waits until the last announcement of the program passes the test (a function of its text).
+async function saidLast(page, program, test, timeout = 10000) {
+  const start = Date.now();
+  for (;;) {
+    const said = await announcements(page, program);
+    if (said.length && test(said[said.length - 1])) return;
+    if (Date.now() - start > timeout) throw new Error(`${program}'s last announcement after ${timeout} ms: ${JSON.stringify(said.slice(-3))}`);
+    await sleep(30);
+  }
+}
+
 // How often a text occurs in the announcements.
 const count = (said, text) => said.join(' ').split(text).length - 1;
 
@@ -300,7 +305,8 @@ async function treeCase(browser, url) {
   await fire(page, '1', '20', '-20');
   await page.keyboard.type('abc\r', { delay: 5 });
   await waitForPrompt(page, 'beamshot', 'Invalid entry.  Voltage must be between 1 and 10000:');
-  await sleep(300);
+  // The announcements follow the screen: wait until the prompt shown is the last said.
+  await saidLast(page, 'beamshot', (last) => last === 'Invalid entry.  Voltage must be between 1 and 10000:');
   const said = await announcements(page, 'beamshot');
   equal(count(said, VOLTAGE), 3, `the voltage prompt said once each time (${JSON.stringify(said)})`);
   equal(count(said, X) + count(said, Y), 4, 'x and y prompts said once each per shot');
@@ -380,7 +386,7 @@ async function springboxSaid(page) {
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
   await page.keyboard.type('\r', { delay: 5 });
   await waitForPrompt(page, 'springbox', HELP_END, 20000);
-  await sleep(300);
+  await saidLast(page, 'springbox', (last) => last.endsWith(HELP_AGAIN));
   const boxSaid = await announcements(page, 'springbox');
   equal(count(boxSaid, ' seconds, force '), 1, `one reading said for the whole run (${JSON.stringify(boxSaid)})`);
   check(/Time 1\.00 seconds, force -?\d+\.\d\d newtons, acceleration plus 1\.00 metres per second squared\. /.test(boxSaid.join(' ')),
@@ -419,12 +425,12 @@ async function reflowCase(browser, url) {
   const small = (width, height) => page.setViewport(chromium ? { width, height, hasTouch: true, isMobile: true } : { width, height });
   for (const width of [320, 375]) {
     await small(width, 640);
-    await sleep(300);
+    await settled(page);
     await noSideways(`beamshot at ${width} px`);
     await shoot(page, `beamshot-${width}`);
   }
   await small(320, 640);
-  await sleep(300);
+  await settled(page);
   const cols = await page.evaluate(() => window.lab.beamshot.terminal.term.cols);
   check(cols >= 20 && cols < 40, `beamshot terminal at 320 px has ${cols} columns`);
   await fire(page, '1000', '5', '3');
@@ -460,14 +466,14 @@ async function reflowCase(browser, url) {
   await noSideways('springbox at 320 px with its file and plot');
   await shoot(page, 'springbox-320', true);
   await small(375, 667);
-  await sleep(300);
+  await settled(page);
   await noSideways('springbox at 375 px');
   await shoot(page, 'springbox-375', true);
 
   // 1280 x 900: the detector beside the beamshot terminal, inside the window.
   await page.setViewport({ width: 1280, height: 900 });
   await page.click('[data-tab="beamshot"]');
-  await sleep(300);
+  await settled(page);
   const where = await page.evaluate(() => {
     const r = (s) => document.querySelector(s).getBoundingClientRect().toJSON();
     return { term: r('#beamshot-terminal'), detector: r('#detector') };
@@ -481,10 +487,10 @@ async function reflowCase(browser, url) {
   // Text at 200 % (the page's own text; the terminals follow the browser's zoom) reflows at 640 px.
   await page.setViewport({ width: 640, height: 900 });
   await page.evaluate(() => { document.documentElement.style.fontSize = '200%'; });
-  await sleep(300);
+  await settled(page);
   await noSideways('text at 200 % in 640 px');
   await page.click('[data-tab="springbox"]');
-  await sleep(300);
+  await settled(page);
   await noSideways('springbox, text at 200 % in 640 px');
   await shoot(page, 'springbox-text-200', true);
   return page;
@@ -492,32 +498,4 @@ async function reflowCase(browser, url) {
 
 const CASES = { axe: axeCase, keyboard: keyboardCase, tree: treeCase, reflow: reflowCase };
 
-async function main() {
-  const test = CASES[options.case];
-  if (!test || !options.build || !MODES.includes(mode) || !ENGINES.includes(engine)) {
-    console.error(`usage: node a11y_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--mode ${MODES.join('|')}] `
-      + `[--engine ${ENGINES.join('|')}] [--shots DIR]`);
-    process.exit(2);
-  }
-  if (options.shots) {
-    options.shots = join(options.shots, engine, mode);
-    mkdirSync(options.shots, { recursive: true });
-  }
-  const opened = await servePage(mode, options.build);
-  const browser = await launch(engine, { hosts });
-  let failed = false;
-  try {
-    const page = await test(browser, opened.url);
-    if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case} (${mode}) in ${engine}: passed`);
-  } catch (e) {
-    failed = true;
-    console.error(`${options.case} (${mode}) in ${engine}: FAILED\n${e.stack || e}`);
-  } finally {
-    await browser.close();
-    opened.stop();
-  }
-  process.exit(failed ? 1 : 0);
-}
-
-main();
+runCase(options, CASES, { script: 'a11y_test.mjs' });

@@ -8,18 +8,17 @@
 // Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, line_editing,
 // long_file, pasted_shots, kept.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import {
-  COLUMN_HEADER, ENGINES, HELP_END, MODES, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
-  checkOneStepFile, downloaded, equal, launch, openPage, screen, servePage, transcript, type, waitForEnd,
-  waitForPrompt,
-} from './lab.mjs';
+import { CSV_HEADER } from '../src/shots.js';
 import { pageBadInputs } from './bad_input.mjs';
+import {
+  COLUMN_HEADER, HELP_END, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check, checkOneStepFile,
+  downloaded, equal, launch, openPage, parseOptions, runCase, screen, transcript, type, waitForEnd, waitForPrompt,
+} from './lab.mjs';
 
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const options = parseOptions();
 
 const BAD_VOLTAGE = 'Invalid entry.  Voltage must be between 1 and 10000:';
 const BAD_Y = 'Invalid entry.  y-coordinate must be between -20 and 20:';
@@ -121,7 +120,7 @@ async function beamshotTyped(browser, url) {
 
   await page.click('#beamshot-csv');
   const csv = await downloaded(page, 'shots.csv');
-  equal(csv, 'voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n'
+  equal(csv, `${CSV_HEADER}\n`
     + `1000,5,3,${hits[0][0]},${hits[0][1]}\n`
     + `200.0,-10.0,15.0,${hits[1][0]},${hits[1][1]}\n`
     + '1.0,20.0,-20.0,,\n', 'shots.csv');
@@ -675,35 +674,9 @@ const CASES = {
   kept,
 };
 
-async function main() {
-  const test = CASES[options.case];
-  const engine = options.engine || 'chromium';
-  const mode = options.mode || 'server';
-  if (!test || !options.build || !ENGINES.includes(engine) || !MODES.includes(mode)) {
-    console.error(`usage: node browser_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}] `
-      + `[--mode ${MODES.join('|')}] [--beamshot NATIVE --springbox NATIVE] [--shots DIR]`);
-    process.exit(2);
-  }
-  if (options.shots) {
-    options.shots = join(options.shots, engine, mode);
-    mkdirSync(options.shots, { recursive: true });
-  }
-  const opened = await servePage(mode, options.build);
+runCase(options, CASES, {
+  script: 'browser_test.mjs',
+  usage: ' [--beamshot NATIVE --springbox NATIVE]',
   // The static host's name resolves to 127.0.0.1; the offline case gets a browser that reaches nothing else.
-  const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: options.case === 'offline' });
-  let failed = false;
-  try {
-    const page = await test(browser, opened.url);
-    if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case} (${engine}, ${mode}): passed`);
-  } catch (e) {
-    failed = true;
-    console.error(`${options.case} (${engine}, ${mode}): FAILED\n${e.stack || e}`);
-  } finally {
-    await browser.close();
-    opened.stop();
-  }
-  process.exit(failed ? 1 : 0);
-}
-
-main();
+  start: (engine, mode) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: options.case === 'offline' }),
+});

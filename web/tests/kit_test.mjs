@@ -1,14 +1,16 @@
-// Browser tests of the class kit, in headless Chromium or Firefox: a student's file made by the class-kit
-// command, and one saved from the lab file's "For teachers" section, each opened from disk (file://). Its
-// title names the student; its shots and runs match the native programs given that student's constants
-// (beamshot_kit and springbox_kit, built from the web entries), and not the built-in apparatus.
+// Browser tests of the class kit, in headless Chromium or Firefox, or in WebKit (lab.mjs's driver): a
+// student's file made by the class-kit command, and one saved from the lab file's "For teachers" section,
+// each opened from disk (file://). Its title names the student; its shots and runs match the native programs
+// given that student's constants (beamshot_kit and springbox_kit, built from the web entries), and not the
+// built-in apparatus.
 //
-//   node kit_test.mjs --build DIR --case cli_file|page_kit [--engine chromium|firefox]
+//   node kit_test.mjs --build DIR --case cli_file|page_kit [--engine chromium|firefox|webkit]
 //     --beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]
 //
 // DIR is the web edition's build folder (bench-experiments.html). Noise is set aside: a hit must lie within
 // the spread of the native program's hits for the same shot (aiming error), widened by 0.3 cm, and a force
-// within 0.04 N of the native reading (sensor noise of 0.005 N on each).
+// within 0.04 N of the native reading (sensor noise of 0.005 N on each). In WebKit, exits with 77 (skipped) if
+// the driver cannot start a browser.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -18,6 +20,7 @@ import { fileURLToPath } from 'node:url';
 import {
   ENGINES, SEPARATOR, check, downloaded, equal, launch, openPage, sleep, transcript, type, waitForEnd,
 } from './lab.mjs';
+import { MINIBROWSER, WebKit } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = {};
@@ -148,21 +151,24 @@ async function compareRuns(page, v) {
 
 // Opens a student's file from disk and checks it against the native programs with its values.
 async function checkStudentFile(browser, file, name, values) {
-  const url = `file://${file}`;
-  const page = await openPage(browser, url);
+  const page = await browser.open(`file://${file}`);
   const title = await page.title();
   check(title.includes(name) && title.includes(TITLE), `title "${title}" names ${name}`);
   const apparatus = await page.evaluate(() => window.lab.student && window.lab.student.apparatus);
   check(apparatus, 'the page knows its student');
   for (const [column, value] of Object.entries(values)) equal(apparatus[column], value, `${name}: ${column}`);
-  check(!(await page.content()).includes(String(values.charge_C)), 'the charge is not in the file as text');
+  // The file carries the name and the seed, no value of the answer key.
+  const block = /<script id="lab-student" type="application\/json">(.*?)<\/script>/.exec(readFileSync(file, 'utf8'));
+  check(block, 'the lab-student block');
+  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed', 'what the block holds');
+  for (const value of Object.values(values)) check(!block[1].includes(String(value)), `${value} in the block`);
   await compareShots(page, values);
   if (options.shots) await page.screenshot({ path: join(options.shots, 'student-beamshot.png') });
-  const runs = await openPage(browser, url, '#springbox');
-  await compareRuns(runs, values);
-  for (const p of [page, runs]) if (p.errors.length) throw new Error(`errors in the page: ${p.errors.join('; ')}`);
+  await page.click('[data-tab="springbox"]');
+  await page.waitForFunction(() => window.lab.springbox.terminal.running);
+  await compareRuns(page, values);
+  if (page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
   await page.close();
-  await runs.close();
 }
 
 // The class-kit command's files.
@@ -174,6 +180,12 @@ function commandKit(dir) {
     join(options.build, 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
   equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files of the kit');
+  // Each file is the lab file with its title and its block, nothing else changed.
+  const lab = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8');
+  for (const [file, name] of [['Anna-Virtanen.html', 'Anna Virtanen'], ['Zoë-Ðorđević.html', 'Zoë Ðorđević']]) {
+    const text = readFileSync(join(out, file), 'utf8').replace(/\n<script id="lab-student" type="application\/json">.*?<\/script>/, '');
+    equal(text, lab.replace(`<title>${TITLE}</title>`, `<title>${name}: ${TITLE}</title>`), `${file} against the lab file`);
+  }
   return out;
 }
 
@@ -189,7 +201,7 @@ async function cliFile(browser, dir) {
 async function pageKit(browser, dir) {
   const lab = join(dir, 'bench-experiments.html');
   writeFileSync(lab, readFileSync(join(options.build, 'bench-experiments.html')));
-  const page = await openPage(browser, `file://${lab}`);
+  const page = await browser.open(`file://${lab}`);
   await page.evaluate((roster, key) => {
     document.getElementById('kit-details').open = true;
     document.getElementById('kit-roster').value = roster;
@@ -207,7 +219,7 @@ async function pageKit(browser, dir) {
   const rows = await page.evaluate(() => [...document.querySelectorAll('#kit-table tbody tr')].map((tr) => tr.cells[0].textContent));
   equal(rows.join(' | '), 'Anna Virtanen | Zoë Ðorđević', 'the answer key table\'s students');
   const name = 'Anna Virtanen';
-  await page.evaluate(() => document.querySelector('#kit-table tbody tr button').click());
+  await page.click('#kit-table tbody tr button');
   const file = join(dir, 'from-page', 'Anna-Virtanen.html');
   mkdirSync(dirname(file));
   writeFileSync(file, await downloaded(page, 'Anna-Virtanen.html'));
@@ -220,12 +232,53 @@ async function pageKit(browser, dir) {
 
 const CASES = { cli_file: cliFile, page_kit: pageKit };
 
+// A browser of the engine given, with open(url) giving a page in test mode that shows beamshot: puppeteer's
+// for Chromium and Firefox; for WebKit, its one window behind the few page operations the cases use.
+async function startBrowser(engine) {
+  if (engine !== 'webkit') {
+    const browser = await launch(engine);
+    return { open: (url) => openPage(browser, url), close: () => browser.close() };
+  }
+  let webkit;
+  try {
+    if (!MINIBROWSER) throw new Error('MiniBrowser of WebKitGTK not found');
+    webkit = await WebKit.start();
+    await webkit.open();
+  } catch (e) {
+    console.log(`${options.case} (webkit): skipped, the WebKit driver cannot start a browser: ${e.message}`);
+    if (webkit) webkit.kill();
+    process.exit(77);
+  }
+  const page = {
+    errors: [],
+    // A function with its arguments, or a script's text.
+    evaluate: (fn, ...args) => (typeof fn === 'string'
+      ? webkit.command('POST', '/execute/sync', { script: fn, args: [] }) : webkit.evaluate(fn, ...args)),
+    async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
+      const value = await webkit.waitFor(fn, args, timeout, `${fn}`);
+      return { jsonValue: async () => value };
+    },
+    title: () => webkit.evaluate(() => document.title),
+    click: (selector) => webkit.click(selector),
+    screenshot: async ({ path }) => writeFileSync(path, await webkit.screenshot()),
+    close: async () => {},
+  };
+  return {
+    async open(url) {
+      await webkit.goto(`${url}?test`);
+      await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
+      return page;
+    },
+    close: () => webkit.close(),
+  };
+}
+
 async function main() {
   const test = CASES[options.case];
   const engine = options.engine || 'chromium';
   const natives = ['beamshot-kit', 'springbox-kit', 'beamshot', 'springbox'];
-  if (!test || !options.build || !ENGINES.includes(engine) || natives.some((n) => !options[n])) {
-    console.error(`usage: node kit_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}] `
+  if (!test || !options.build || ![...ENGINES, 'webkit'].includes(engine) || natives.some((n) => !options[n])) {
+    console.error(`usage: node kit_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}|webkit] `
       + '--beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]');
     process.exit(2);
   }
@@ -234,7 +287,7 @@ async function main() {
     mkdirSync(options.shots, { recursive: true });
   }
   const dir = mkdtempSync(join(tmpdir(), 'kit-test-'));
-  const browser = await launch(engine);
+  const browser = await startBrowser(engine);
   let failed = false;
   try {
     await test(browser, dir);

@@ -1,7 +1,10 @@
-// What the browser tests and the benchmark share: the page opened in one of its three ways, headless
-// Chromium or Firefox driven by puppeteer-core, and helpers that read the page's terminals.
+// The one harness of the browser tests and the benchmark: the page opened in one of its three ways, the
+// engines launched (headless Chromium and Firefox driven by puppeteer-core; WebKit through its WebDriver under
+// a virtual X server), typing, waiting for prompts and for what the page shows, catching downloads, and the
+// command line and main() of a test script.
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -55,7 +58,8 @@ export const ENGINES = ['chromium', 'firefox'];
 // Starts a headless browser of the engine given. Options, the same in every engine:
 //   hosts    names that resolve to 127.0.0.1 (an origin other than localhost, as on a LAN or a course host)
 //   offline  nothing but 127.0.0.1 can be reached: other names do not resolve and other addresses fail
-export async function launch(engine = 'chromium', { hosts = [], offline = false } = {}) {
+//   dark     the dark colour scheme (Firefox: a preference; Chromium emulates it per page, see openPage)
+export async function launch(engine = 'chromium', { hosts = [], offline = false, dark = false } = {}) {
   let browser;
   let profile = null;
   // The page's downloads are read from window.lab.downloads; the browser saves them into a folder of its own,
@@ -73,6 +77,8 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false 
       'network.dns.disablePrefetch': true,
       'network.prefetch-next': false,
     };
+    // Over WebDriver BiDi Firefox cannot emulate media features: the scheme is the profile's.
+    if (dark) prefs['layout.css.prefers-color-scheme.content-override'] = 0;
     // Firefox resolves these names to the loopback address itself.
     if (hosts.length) prefs['network.dns.localDomains'] = hosts.join(',');
     if (offline) {
@@ -111,6 +117,7 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false 
     throw new Error(`unknown browser engine ${engine} (${ENGINES.join(' or ')})`);
   }
   browser.engine = engine;
+  browser.dark = dark;
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -123,6 +130,7 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false 
 export async function openPage(browser, url, hash = '') {
   const page = await browser.newPage();
   await page.setViewport({ width: 1500, height: 1100 });
+  if (browser.dark && browser.engine === 'chromium') await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.goto(`${url}?test${hash}`);
@@ -131,11 +139,44 @@ export async function openPage(browser, url, hash = '') {
   return page;
 }
 
+// Waits until the function, run in the page with the arguments given (JSON values), returns a true value;
+// returns that value. Works with any driver that has evaluate(fn, ...args): puppeteer's pages and WebKit.
+export async function waitUntil(page, fn, args = [], { timeout = 10000, what = 'a condition' } = {}) {
+  const start = Date.now();
+  for (;;) {
+    const value = await page.evaluate(fn, ...args).catch(() => null);
+    if (value) return value;
+    if (Date.now() - start > timeout) throw new Error(`no ${what} after ${timeout} ms`);
+    await sleep(30);
+  }
+}
+
+// Waits until the page's layout has settled after a change (window size, text size, another tab): the
+// page's width and each terminal's columns and rows the same over two animation frames in a row (the
+// terminals fit themselves from a ResizeObserver, which runs before the frame is drawn).
+export function settled(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const state = () => JSON.stringify([document.documentElement.scrollWidth, window.innerWidth,
+      ...['beamshot', 'springbox'].map((n) => window.lab && window.lab[n] && [window.lab[n].terminal.term.cols, window.lab[n].terminal.term.rows])]);
+    let last = state();
+    let same = 0;
+    const frame = () => requestAnimationFrame(() => {
+      const now = state();
+      same = now === last ? same + 1 : 0;
+      last = now;
+      if (same >= 2) resolve();
+      else frame();
+    });
+    frame();
+  }));
+}
+
 // Waits until the page has downloaded a file of this name; returns the last such download's text.
 export async function downloaded(page, name) {
-  const found = await page.waitForFunction((file) => window.lab.downloads.filter((d) => d.name === file).pop(),
-    { timeout: 10000 }, name);
-  return (await found.jsonValue()).text;
+  return waitUntil(page, (file) => {
+    const found = (window.lab.downloads || []).filter((d) => d.name === file).pop();
+    return found ? { text: found.text } : null;
+  }, [name], { what: `download of ${name}` }).then((found) => found.text);
 }
 
 // In the page: the terminal's text, line by line (lines the terminal wrapped joined again), without trailing
@@ -182,7 +223,7 @@ export async function type(page, program, keys, delay = 0) {
 }
 
 // Waits until the terminal's text ends with the given line (the prompt the program waits at).
-export async function waitForPrompt(page, program, text, timeout = 10000) {
+export async function waitForPrompt(page, program, text, timeout = 20000) {
   const start = Date.now();
   for (;;) {
     const lines = await screen(page, program);
@@ -239,4 +280,230 @@ export function equal(actual, expected, what) {
     const show = (v) => (typeof v === 'string' ? (from ? '...' : '') + JSON.stringify(v.slice(from, from + 240)) : JSON.stringify(v));
     throw new Error(`${what}:\n  expected ${show(expected)}\n  actual   ${show(actual)}`);
   }
+}
+
+// WebKit: Debian's WebKitWebDriver starts MiniBrowser (WebKitGTK) under a virtual X server (xvfb-run) and is
+// spoken to in W3C WebDriver over HTTP, with Node's own fetch. A WebKit object has evaluate(fn, ...args) as
+// puppeteer's pages have, so screen, transcript, waitForPrompt, waitUntil and downloaded work with it.
+export const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/libexec/webkit2gtk-4.1/MiniBrowser']
+  .find((path) => existsSync(path));
+
+// A port nobody listens on just now.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Key codes of WebDriver's actions for the keys the tests press.
+export const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009' };
+
+export class WebKit {
+  // Starts the driver under its own virtual X server; throws if it does not answer within the time given.
+  static async start({ driver = process.env.WEBKITDRIVER || 'WebKitWebDriver', timeout = 20000 } = {}) {
+    const port = await freePort();
+    // A home folder of its own, removed at close: the browser's data and its downloads go there.
+    const home = mkdtempSync(join(tmpdir(), 'web-test-webkit-'));
+    // A process group of its own, so that the X server, the driver and the browser all end together.
+    const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1200x24', driver, `--port=${port}`],
+      { detached: true, stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, HOME: home } });
+    let log = '';
+    child.stderr.on('data', (chunk) => { log = (log + chunk).slice(-4000); });
+    let exited = null;
+    child.on('exit', (code, signal) => { exited = signal || code; });
+    child.on('error', (e) => { exited = e.message; });
+    const webkit = new WebKit(`http://127.0.0.1:${port}`, child, home);
+    const start = Date.now();
+    for (;;) {
+      if (exited !== null) throw new Error(`${driver} under xvfb-run ended (${exited}) before it answered: ${log.trim()}`);
+      try {
+        if ((await webkit.request('GET', '/status')).ready) break;
+      } catch {
+        // not listening yet
+      }
+      if (Date.now() - start > timeout) {
+        webkit.kill();
+        throw new Error(`${driver} did not answer within ${timeout} ms: ${log.trim()}`);
+      }
+      await sleep(100);
+    }
+    return webkit;
+  }
+
+  constructor(base, child, home) {
+    this.base = base;
+    this.child = child;
+    this.home = home;
+    this.session = null;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (!response.ok) {
+      const { error, message } = reply.value || {};
+      throw new Error(`WebDriver ${method} ${path}: ${error}: ${message}`);
+    }
+    return reply.value;
+  }
+
+  // A command of the session.
+  command(method, path, body) {
+    return this.request(method, `/session/${this.session}${path}`, body);
+  }
+
+  // Opens MiniBrowser. proxy: host:port of an HTTP proxy that every http request goes through.
+  async open({ proxy = null } = {}) {
+    const capabilities = {
+      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+      timeouts: { script: 30000, pageLoad: 60000, implicit: 0 },
+    };
+    if (proxy) capabilities.proxy = { proxyType: 'manual', httpProxy: proxy };
+    const { sessionId, capabilities: got } = await this.request('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    this.session = sessionId;
+    this.version = `${got.browserName} ${got.browserVersion}`;
+    await this.command('POST', '/window/rect', { width: 1500, height: 1100 }).catch(() => {});
+  }
+
+  goto(url) {
+    return this.command('POST', '/url', { url });
+  }
+
+  // Runs a function in the page with the arguments given (JSON values) and returns its result.
+  evaluate(fn, ...args) {
+    return this.command('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args });
+  }
+
+  // Waits until the function returns a true value in the page; returns that value.
+  async waitFor(fn, args = [], timeout = 10000, what = 'a condition') {
+    const start = Date.now();
+    for (;;) {
+      const value = await this.evaluate(fn, ...args).catch(() => null);
+      if (value) return value;
+      if (Date.now() - start > timeout) throw new Error(`no ${what} after ${timeout} ms`);
+      await sleep(50);
+    }
+  }
+
+  async element(selector) {
+    const found = await this.command('POST', '/element', { using: 'css selector', value: selector });
+    return Object.values(found)[0];
+  }
+
+  async click(selector) {
+    await this.command('POST', `/element/${await this.element(selector)}/click`, {});
+  }
+
+  // Real key presses into whatever has the focus, one key at a time; control: with Control held down.
+  async keys(text, { control = false } = {}) {
+    const actions = [];
+    if (control) actions.push({ type: 'keyDown', value: KEY.control });
+    for (const key of text) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+    if (control) actions.push({ type: 'keyUp', value: KEY.control });
+    await this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+  }
+
+  // Closes the browser and ends the driver and its X server.
+  async close() {
+    if (this.session) {
+      await Promise.race([this.command('DELETE', '').catch(() => {}), sleep(5000)]);
+      this.session = null;
+    }
+    this.kill();
+  }
+
+  kill() {
+    try {
+      process.kill(-this.child.pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+    rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+// Starts WebKit and opens MiniBrowser (proxy: host:port of an HTTP proxy for every http request); throws Skip
+// when this machine's driver cannot start a browser at all.
+export async function startWebKit({ proxy = null } = {}) {
+  let webkit;
+  try {
+    if (!MINIBROWSER) throw new Error('MiniBrowser of WebKitGTK not found');
+    webkit = await WebKit.start();
+    await webkit.open({ proxy });
+    return webkit;
+  } catch (e) {
+    if (webkit) webkit.kill();
+    throw new Skip(`the WebKit driver cannot start a browser: ${e.message}`);
+  }
+}
+
+// The command line of a test script: --name value pairs.
+export function parseOptions(argv = process.argv.slice(2)) {
+  const options = {};
+  for (let i = 0; i + 1 < argv.length; i += 2) options[argv[i].replace(/^--/, '')] = argv[i + 1];
+  return options;
+}
+
+// A test that cannot run on this machine (CTest's SKIP_RETURN_CODE).
+export const SKIPPED = 77;
+export class Skip extends Error {}
+
+// main() of a test script: checks the command line (--build DIR --case NAME [--engine E] [--mode M]
+// [--shots DIR]; screenshots go to DIR/ENGINE/MODE, options.shots), makes the page reachable in the mode
+// (serve), starts the engine (start; may throw Skip), runs the case as case(browser, url, served), fails it
+// on errors in the page it returns, and exits 0 (passed), 1 (failed), 2 (usage) or 77 (skipped).
+export async function runCase(options, cases, {
+  script, engines = ENGINES, modes = MODES, defaultMode = 'server', usage = '',
+  serve = (mode) => servePage(mode, options.build),
+  start = (engine, mode) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] }),
+} = {}) {
+  const test = cases[options.case];
+  const engine = options.engine || engines[0];
+  const mode = options.mode || defaultMode;
+  if (!test || !options.build || !engines.includes(engine) || !modes.includes(mode)) {
+    console.error(`usage: node ${script} --build DIR --case ${Object.keys(cases).join('|')} [--engine ${engines.join('|')}] `
+      + `[--mode ${modes.join('|')}]${usage} [--shots DIR]`);
+    process.exit(2);
+  }
+  const name = `${options.case} (${engine}, ${mode})`;
+  if (options.shots) {
+    options.shots = join(options.shots, engine, mode);
+    mkdirSync(options.shots, { recursive: true });
+  }
+  const served = await serve(mode);
+  let browser;
+  try {
+    browser = await start(engine, mode, served);
+  } catch (e) {
+    served.stop();
+    if (!(e instanceof Skip)) throw e;
+    console.log(`${name}: skipped, ${e.message}`);
+    process.exit(SKIPPED);
+  }
+  let failed = false;
+  try {
+    const page = await test(browser, served.url, served);
+    if (page && page.errors && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
+    console.log(`${name}: passed`);
+  } catch (e) {
+    failed = true;
+    console.error(`${name}: FAILED\n${e.stack || e}`);
+  } finally {
+    await browser.close();
+    served.stop();
+  }
+  process.exit(failed ? 1 : 0);
 }

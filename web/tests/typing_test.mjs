@@ -86,7 +86,7 @@ async function composition(browser, url) {
     await cdp.send('Input.insertText', { text: word });
   }
   // The composed text reaches the page a moment after the composition ends (xterm.js takes it then).
-  await page.waitForFunction(() => window.lab.beamshot.terminal.line.text === '1000 5 3');
+  await page.waitForFunction(() => window.lab.beamshot.terminal.line.chars.join('') === '1000 5 3');
   await page.keyboard.press('Enter');
   await shotFired(page);
   equal(JSON.stringify(await received(page, 'beamshot')), JSON.stringify(['1000 5 3\n']), 'the line beamshot received');
@@ -110,9 +110,9 @@ async function tabPaste(browser, url) {
   await page.click('#beamshot-terminal');
   await paste(page, '10\t');
   // The prompt is 32 columns, "10" ends at 34: the tab reaches 40.
-  await page.waitForFunction(() => window.lab.beamshot.terminal.line.text === '10\t');
+  await page.waitForFunction(() => window.lab.beamshot.terminal.line.chars.join('') === '10\t');
   await page.keyboard.press('Backspace');
-  await page.waitForFunction(() => window.lab.beamshot.terminal.line.text === '10');
+  await page.waitForFunction(() => window.lab.beamshot.terminal.line.chars.join('') === '10');
   await paste(page, '00\t5\t3\r\n');
   await shotFired(page);
   equal(JSON.stringify(await received(page, 'beamshot')), JSON.stringify(['1000\t5\t3\n']), 'the line beamshot received');

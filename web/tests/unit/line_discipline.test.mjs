@@ -16,7 +16,7 @@ function run(pieces, column = 0, cols = 80) {
     sent.push(...out.sent);
     interrupted ||= out.interrupted;
   }
-  return { echo, sent, interrupted, text: line.text };
+  return { echo, sent, interrupted, text: line.chars.join('') };
 }
 
 test('line ends: Enter, a pasted line feed, and \\r\\n as one, also split across two pieces', () => {
@@ -84,4 +84,10 @@ test('Ctrl-C ends at once: what follows it is dropped', () => {
   assert.deepEqual(out.sent, []);
   assert.equal(out.echo, '12^C\r\n');
   assert.equal(run(['1\r2\x03']).sent.length, 1);
+});
+
+test('a line of 100,000 characters, half of it erased again', () => {
+  const line = newLine(0);
+  const { sent } = editLine(line, '9'.repeat(100000) + '\x7f'.repeat(50000) + '\r', 80);
+  assert.equal(sent[0].length, 50001);
 });
