@@ -18,14 +18,16 @@ bool number(const char* word, double& value) {
 
 }  // namespace
 
-// One call of run_shots(), so that link-time optimisation inlines it into main: only main is instrumented
-// for the reads that sleep (web/CMakeLists.txt).
 int main(int argc, char** argv) {
-    double x, y, z, charge;
-    if (argc == 5 && number(argv[1], x) && number(argv[2], y) && number(argv[3], z) && number(argv[4], charge)) {
-        r_p = Vector3d(x, y, z);
-        q_p = charge;
-    } else if (argc != 1) {
+    if (argc == 5) {
+        double x, y, z, charge;
+        if (number(argv[1], x) && number(argv[2], y) && number(argv[3], z) && number(argv[4], charge)) {
+            r_p = Vector3d(x, y, z);
+            q_p = charge;
+            return run_shots();
+        }
+    }
+    if (argc != 1) {
         std::fputs("usage: beamshot [CHARGE_X_M CHARGE_Y_M CHARGE_Z_M CHARGE_C]\n", stderr);
         return 2;
     }

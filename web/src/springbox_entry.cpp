@@ -19,23 +19,25 @@ bool number(const char* word, double& value) {
 
 }  // namespace
 
-// One call of run_experiments(), so that link-time optimisation inlines it into main: only main is
-// instrumented for the reads that sleep (web/CMakeLists.txt).
 int main(int argc, char** argv) {
-    double v[7];
-    bool numbers = argc == 8;
-    for (int i = 0; numbers && i < 7; ++i) numbers = number(argv[i + 1], v[i]);
-    if (numbers) {
-        set_up.spring1_constant = v[0];
-        set_up.spring1_linear = v[1];
-        set_up.spring2_constant = v[2];
-        set_up.spring2_linear = v[3];
-        set_up.box_mass = v[4];
-        set_up.mass2_mass = v[5];
-        set_up.mass3_mass = v[6];
-        set_up.spring1_load = (v[5] + v[6]) * 9.81;
-        set_up.spring2_load = v[6] * 9.81;
-    } else if (argc != 1) {
+    if (argc == 8) {
+        double v[7];
+        bool numbers = true;
+        for (int i = 0; i < 7; ++i) numbers = numbers && number(argv[i + 1], v[i]);
+        if (numbers) {
+            set_up.spring1_constant = v[0];
+            set_up.spring1_linear = v[1];
+            set_up.spring2_constant = v[2];
+            set_up.spring2_linear = v[3];
+            set_up.box_mass = v[4];
+            set_up.mass2_mass = v[5];
+            set_up.mass3_mass = v[6];
+            set_up.spring1_load = (v[5] + v[6]) * 9.81;
+            set_up.spring2_load = v[6] * 9.81;
+            return run_experiments();
+        }
+    }
+    if (argc != 1) {
         std::fputs("usage: springbox [SPRING1_K0 SPRING1_K1 SPRING2_K0 SPRING2_K1 BOX_KG MASS2_KG MASS3_KG]\n", stderr);
         return 2;
     }
