@@ -16,18 +16,21 @@ import { setUpTeachers, studentOfPage } from './teachers.js';
 const $ = (id) => document.getElementById(id);
 
 // Test mode (the page opened with ?test): the page's parts are reachable as window.lab, terminals keep
-// their transcripts and every download is also recorded (text as text, a zip as its bytes). Without it
+// their transcripts and every download is also recorded (text as text, a zip in base64). Without it
 // nothing is kept for ever.
 const TEST = new URLSearchParams(location.search).has('test');
 const downloads = [];
 
-// A download named for the student, when "Your name" holds a name.
-function download(file, bytes, type) {
-  const name = downloadName($('your-name').value, file);
-  // Text as text; anything else (the zip) as its bytes.
+// Saves bytes (or text) as a download of the name given.
+function save(name, bytes, type) {
+  // Text as text; anything else (a zip) as its bytes in base64.
   if (TEST) {
     if (type.startsWith('text/')) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
-    else downloads.push({ name, type, bytes: Array.from(bytes) });
+    else {
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      downloads.push({ name, type, base64: btoa(binary) });
+    }
   }
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
@@ -37,6 +40,11 @@ function download(file, bytes, type) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+// A student's download: named for the student when "Your name" holds a name.
+function download(file, bytes, type) {
+  save(downloadName($('your-name').value, file), bytes, type);
 }
 
 // Asks before something is removed, in the page's own dialog (modal: the rest of the page waits; Escape or
@@ -362,7 +370,8 @@ async function main() {
     $('kit-damaged').hidden = false;
     return;
   }
-  setUpTeachers(pristine, student, download);
+  // The teacher's files keep their own names.
+  setUpTeachers(pristine, student, save);
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     $('no-webassembly').hidden = false;
     return;

@@ -206,7 +206,7 @@ async function downloadAll(browser, urls) {
   equal((await fileNames(page)).join(' | '), names.join(' | '), 'files after a reload');
   await page.click('#download-all');
   const found = await page.waitForFunction(() => window.lab.downloads.find((d) => d.name === 'bench-experiments.zip'));
-  const zip = (await found.jsonValue()).bytes;
+  const zip = Buffer.from((await found.jsonValue()).base64, 'base64');
   const entries = Object.fromEntries(Object.entries(unzipSync(new Uint8Array(zip))).map(([n, b]) => [n, strFromU8(b)]));
   const stem = names[0].slice(0, -'.txt'.length);
   equal(Object.keys(entries).sort().join(' | '), ['beamshot/shots.csv', `springbox/${stem}.csv`, `springbox/${stem}.txt`,
