@@ -26,8 +26,8 @@ const KEPT_ANNOUNCEMENTS = 20;
 // Complete lines of output are announced at the latest this long (ms) after the first of them, when the
 // program computes for a while before it waits again (a slow shot, a springbox run).
 const QUIET_ANNOUNCE_MS = 1000;
-// Text entered into the terminal's text box other than by a key that xterm.js turns into input itself (or a
-// paste, which xterm.js takes from its own event).
+// Text entered into the terminal's text box, as typed (a paste, which xterm.js takes from its own event, and a
+// composition's steps are not among them).
 const INSERTED_TEXT = new Set(['insertText', 'insertReplacementText', 'insertFromDrop',
   'insertFromYank', 'insertFromDictation', 'insertLineBreak', 'insertParagraph', 'deleteContentBackward']);
 
@@ -60,7 +60,9 @@ export class ProgramTerminal {
     this.waitingFor.id = `${program}-waiting`;
     this.waitingFor.hidden = true;
     element.after(this.waitingFor);
-    this.term.textarea.setAttribute('aria-describedby', `${this.waitingFor.id} keys-hint`);
+    this.term.textarea.setAttribute('aria-describedby', this.waitingFor.id);
+    this.waitingText = '';
+    this.term.textarea.addEventListener('blur', () => { this.waitingFor.textContent = this.waitingText; });
     // xterm.js's own live region would read out every character written, the live row twenty times a
     // second; the page's own (announce()) speaks the program's output a batch at a time instead.
     const theirs = element.querySelector('.xterm-accessibility .live-region');
@@ -81,14 +83,17 @@ export class ProgramTerminal {
     element.addEventListener('click', () => this.term.focus());
     this.fit();
     new ResizeObserver(() => this.fit()).observe(element);
-    this.listenForInput(element);
-    // Tab and Shift+Tab are left to the browser, which moves the focus out of the terminal (a tab typed into
-    // the terminal comes only from a paste). Ctrl-C with text selected copies it rather than ending the
-    // program; Ctrl-V is left to the browser, whose paste xterm.js then hands over as typed text. The text of
-    // an on-screen keyboard's key (key code 229) is taken from the text box (listenForInput()).
+    this.listenForInput();
+    // Keys xterm.js is not given: a key that gives a character, which the browser puts into the text box,
+    // and keys of an on-screen keyboard (key code 229) or of a composition, whose text is taken from the text
+    // box (listenForInput()); Tab and Shift+Tab, left to the browser, which moves the focus out of the
+    // terminal (a tab typed into the terminal comes only from a paste). Ctrl-C with text selected copies it
+    // rather than ending the program; Ctrl-V is left to the browser, whose paste xterm.js then hands over as
+    // typed text.
     this.term.attachCustomKeyEventHandler((event) => {
-      if (event.type === 'keydown' && event.keyCode === 229) return false;
-      if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return false;
+      if (event.keyCode === 229 || event.isComposing) return false;
+      const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+      if (plain && (event.key === 'Tab' || Array.from(event.key).length === 1)) return false;
       if (event.type !== 'keydown' || !event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return true;
       const key = event.key.toLowerCase();
       return !((key === 'c' && this.term.hasSelection()) || key === 'v');
@@ -151,44 +156,50 @@ export class ProgramTerminal {
   }
 
   // Keys, pastes and text from on-screen keyboards, input methods and dictation, each reaching the program
-  // once. xterm.js turns keys into input itself (keydown, keypress) and pastes (the paste event), but in its
-  // screen reader mode it leaves text inserted into its text box without a key of its own to the screen
-  // reader: dictation and on-screen keyboards (key code 229 and then the text) would be lost. So a key with
-  // code 229 is not given to xterm.js at all (it would take the text box's change a moment later, before some
-  // keyboards have made it), and text inserted into the text box is taken here unless xterm.js already took
-  // a key for it in the same task. Compositions (input methods) are left to xterm.js, which sends the
-  // composed text a moment after the composition ends: text inserted in that moment waits its turn.
-  listenForInput(element) {
-    let inKey = false; // within the task of a key event
-    let keyTaken = false; // xterm.js sent input for that key
-    let composed = false; // a composition has ended and xterm.js is about to send its text
-    element.addEventListener('compositionend', () => {
-      composed = true;
-      setTimeout(() => setTimeout(() => { composed = false; }));
-    }, true);
-    const keyEvent = () => {
-      if (!inKey) setTimeout(() => { inKey = false; keyTaken = false; });
-      inKey = true;
+  // once, each by one path:
+  // - text put into the terminal's text box is taken from its `input` event: a key that gives a character
+  //   (without Ctrl, Alt or Meta), which xterm.js is not given (see the key handler in the constructor), an
+  //   on-screen keyboard's key (key code 229), dictation, a drop;
+  // - a composition (an input method, a dead key) is taken whole when it ends, from its `compositionend`;
+  // - the other keys (Enter, Backspace, Ctrl-D, arrows) and pastes are turned into input by xterm.js; the
+  //   browser's own action for such a key is cancelled, so that it does not also change the text box.
+  // Whatever was taken is cleared from the text box at once (unless a composition is under way), so that the
+  // text box stays empty: xterm.js's own reading of it after a composition finds nothing to send again, and
+  // a screen reader finds nothing in it to read back.
+  listenForInput() {
+    const area = this.term.textarea;
+    let composing = false;
+    const take = (text) => {
+      if (text) this.term.input(text, true);
+      if (!composing) area.value = '';
     };
-    element.addEventListener('keydown', () => { keyEvent(); keyTaken = false; }, true);
-    element.addEventListener('keypress', keyEvent, true);
-    this.term.onData((data) => {
-      if (inKey) keyTaken = true;
-      this.typed(data);
+    this.term.onKey(({ domEvent }) => domEvent.preventDefault());
+    this.term.onData((data) => this.typed(data));
+    area.addEventListener('compositionstart', () => { composing = true; });
+    area.addEventListener('compositionend', (event) => {
+      composing = false;
+      take(event.data);
     });
-    element.addEventListener('input', (event) => {
-      if (event.target !== this.term.textarea || event.isComposing || !INSERTED_TEXT.has(event.inputType)) return;
-      if (inKey && keyTaken) {
-        keyTaken = false;
-        return;
+    area.addEventListener('input', (event) => {
+      if (composing || event.isComposing) return;
+      let text = '';
+      if (INSERTED_TEXT.has(event.inputType)) {
+        text = event.data;
+        if (text == null && event.dataTransfer) text = event.dataTransfer.getData('text/plain');
+        if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') text = '\r';
+        if (event.inputType === 'deleteContentBackward') text = '\x7f';
       }
-      let text = event.data;
-      if (text == null && event.dataTransfer) text = event.dataTransfer.getData('text/plain');
-      if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') text = '\r';
-      if (event.inputType === 'deleteContentBackward') text = '\x7f';
-      if (text && composed) setTimeout(() => this.typed(text));
-      else if (text) this.typed(text);
-    }, true);
+      take(text);
+    });
+  }
+
+  // What the program waits for, as the terminal's description (read with its name whenever the focus comes
+  // to it). While the terminal has the focus, its live region says each prompt: a description changed under
+  // the focus would be read out at once, ahead of the announcement, so it is emptied then (screen readers
+  // say nothing for an empty one) and filled again when the focus leaves.
+  describe(text) {
+    this.waitingText = text;
+    this.waitingFor.textContent = document.activeElement === this.term.textarea ? '' : text;
   }
 
   // Announces the output heard since the last announcement, with waiting the prompt too (last), as one
@@ -197,7 +208,7 @@ export class ProgramTerminal {
     clearTimeout(this.quietTimer);
     this.quietTimer = null;
     const { text, prompt } = takeBatch(this.listener, waiting);
-    if (waiting) this.waitingFor.textContent = prompt;
+    if (waiting) this.describe(prompt);
     this.announce(text);
   }
 
@@ -233,7 +244,7 @@ export class ProgramTerminal {
     clearTimeout(this.quietTimer);
     this.quietTimer = null;
     this.listener = newListener();
-    this.waitingFor.textContent = '';
+    this.describe('');
     this.line = newLine();
     this.queue = []; // Uint8Array lines, or null for the end of input
     this.waiting = false;
@@ -266,7 +277,7 @@ export class ProgramTerminal {
     if (!this.running) return;
     this.stopWorker();
     this.announceHeard(true);
-    this.waitingFor.textContent = text;
+    this.describe(text);
     if (this.hooks.ended) this.hooks.ended(text);
   }
 

@@ -322,6 +322,10 @@ async function treeCase(browser, url) {
   equal(await page.$$eval('.xterm-accessibility .live-region', (es) => es.map((e) => e.getAttribute('aria-live')).join()), 'off,off',
     'xterm.js\'s own live regions');
 
+  // The terminal's description is the question waiting, for when the focus comes back to it; while the
+  // terminal has the focus it is empty, the live region saying each question.
+  equal(await page.$eval('#beamshot-waiting', (e) => e.textContent), '', 'the description while the terminal has the focus');
+  await page.evaluate(() => document.activeElement.blur());
   if (chromium) await beamshotTree(page);
   else await beamshotDom(page);
   const cells = await page.$$eval('#shots-table tbody tr', (trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent).join('|')));
@@ -346,8 +350,7 @@ async function beamshotTree(page) {
   check(rows.some((r) => r === 'Invalid entry.  Voltage must be between 1 and 10000:'), `the latest prompt among the rows: ${JSON.stringify(rows)}`);
   check(texts(snapshot).some((t) => t.includes('Electron not detected...') && t.endsWith(VOLTAGE)), 'the announcements in the tree');
   // (The browser joins the description's blanks.)
-  check(textbox[0].description.startsWith('Invalid entry. Voltage must be between 1 and 10000: Keys in a terminal:'),
-    `the waiting prompt in the text box's description: ${textbox[0].description}`);
+  equal(textbox[0].description, 'Invalid entry. Voltage must be between 1 and 10000:', 'the waiting prompt as the text box\'s description');
   const detector = findAll(snapshot, (n) => n.role === 'image' || n.role === 'img').filter((n) => n.name.startsWith('Detector:'));
   equal(detector.length, 1, 'the detector as an image with a name');
   equal(detector[0].name, 'Detector: 2 shots; the newest, 1.0 V aimed at (20.0, -20.0) cm, not detected. The table below lists every shot.',
@@ -370,7 +373,7 @@ async function beamshotDom(page) {
     return { name: area.getAttribute('aria-label'), description, rows, role: canvas.getAttribute('role'), label: canvas.getAttribute('aria-label') };
   });
   equal(facts.name, 'beamshot terminal', 'the terminal\'s name');
-  equal(facts.description[0], 'Invalid entry.  Voltage must be between 1 and 10000:', 'the waiting prompt describing the terminal');
+  equal(JSON.stringify(facts.description), JSON.stringify(['Invalid entry.  Voltage must be between 1 and 10000:']), 'the waiting prompt describing the terminal');
   check(facts.rows.some((r) => HIT.test(r)) && facts.rows.includes('Electron not detected...')
     && facts.rows.includes('Invalid entry.  Voltage must be between 1 and 10000:'), `the terminal's rows: ${JSON.stringify(facts.rows)}`);
   equal(`${facts.role}: ${facts.label}`, 'img: Detector: 2 shots; the newest, 1.0 V aimed at (20.0, -20.0) cm, not detected. The table below lists every shot.',

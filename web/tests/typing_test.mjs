@@ -19,9 +19,17 @@ const ECHO = 'Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)'
 // The lines the program has been handed, as text.
 const received = (page, program) => page.evaluate((name) => window.lab[name].terminal.input, program);
 
-// The terminal's announcements, oldest first, and its description (what the program waits for).
+// The terminal's announcements, oldest first, and its description (what the program waits for), which is
+// empty while the terminal has the focus (the live region says each question) and is the question waiting
+// once the focus has left it.
 const said = (page, program) => page.$$eval(`#${program}-said > p`, (ps) => ps.map((p) => p.textContent));
-const waitingFor = (page, program) => page.$eval(`#${program}-waiting`, (e) => e.textContent);
+async function waitingFor(page, program) {
+  equal(await page.$eval(`#${program}-waiting`, (e) => e.textContent), '', 'the description while the terminal has the focus');
+  await page.evaluate(() => document.activeElement.blur());
+  const text = await page.$eval(`#${program}-waiting`, (e) => e.textContent);
+  await page.focus(`#${program}-terminal textarea`);
+  return text;
+}
 
 // Waits until beamshot has fired the shot of 1000 V at (5, 3) and waits for the next one.
 async function shotFired(page) {
