@@ -305,7 +305,7 @@ function selectTab(tabs, name, focusTab = false) {
     lab.started = true;
     lab.terminal.start();
   }
-  if (!focusTab) lab.terminal.term.focus();
+  if (!focusTab) lab.terminal.focus();
 }
 
 // The tabs' keys: Left and Right go to the neighbouring tab (round the ends), Home and End to the first

@@ -209,7 +209,27 @@ export class ProgramTerminal {
     this.quietTimer = null;
     const { text, prompt } = takeBatch(this.listener, waiting);
     if (waiting) this.describe(prompt);
+    if (waiting && this.focusWaiting) {
+      // The focus arrives with the question as the description, which is said with the terminal's name;
+      // only what came before the question is announced.
+      this.focusWaiting = false;
+      if (text !== prompt) this.announce(text);
+      if (document.activeElement === this.focusFrom) this.term.focus();
+      return;
+    }
     this.announce(text);
+  }
+
+  // Puts the focus in the terminal. A program just started gets it when it first waits, so that the focus
+  // arrives with the question as the description (a live region's announcement made while the page loads
+  // is not read), unless the focus has moved elsewhere meanwhile.
+  focus() {
+    if (!this.running || this.waitedOnce) {
+      this.term.focus();
+      return;
+    }
+    this.focusWaiting = true;
+    this.focusFrom = document.activeElement;
   }
 
   // Says a text in the terminal's live region (screen readers read it out once, politely). The oldest
@@ -245,6 +265,8 @@ export class ProgramTerminal {
     this.quietTimer = null;
     this.listener = newListener();
     this.describe('');
+    this.waitedOnce = false;
+    this.focusWaiting = false;
     this.line = newLine();
     this.queue = []; // Uint8Array lines, or null for the end of input
     this.waiting = false;
@@ -285,6 +307,7 @@ export class ProgramTerminal {
     switch (message.type) {
       case LAB_MESSAGE.READ:
         if (this.queue.length === 0) this.announceHeard(true);
+        this.waitedOnce = true;
         this.waiting = true;
         this.deliver();
         break;

@@ -166,7 +166,10 @@ async function axeCase(browser, url) {
 async function keyboardCase(browser, url) {
   const page = await openPage(browser, url);
   await page.bringToFront();
+  // The focus comes to the terminal when beamshot first waits, with its question as the description.
+  await page.waitForFunction(() => document.activeElement === document.querySelector('#beamshot-terminal textarea'));
   await expectFocus(page, 'beamshot terminal', 'when the page opens');
+  equal(await page.$eval('#beamshot-waiting', (e) => e.textContent), VOLTAGE, 'the description when the focus arrives');
   const hit = await fire(page, '1000', '5', '3');
   check(HIT.test(hit), `the shot: ${hit}`);
   await page.keyboard.press('Tab');
@@ -308,7 +311,8 @@ async function treeCase(browser, url) {
   // The announcements follow the screen: wait until the prompt shown is the last said.
   await saidLast(page, 'beamshot', (last) => last === 'Invalid entry.  Voltage must be between 1 and 10000:');
   const said = await announcements(page, 'beamshot');
-  equal(count(said, VOLTAGE), 3, `the voltage prompt said once each time (${JSON.stringify(said)})`);
+  // (The first prompt comes with the focus, as the terminal's description.)
+  equal(count(said, VOLTAGE), 2, `the voltage prompt said once each time (${JSON.stringify(said)})`);
   equal(count(said, X) + count(said, Y), 4, 'x and y prompts said once each per shot');
   equal(count(said, 'Electron detected at (x, y) equals ('), 1, 'the hit said once, "=" as a word');
   equal(count(said, 'Electron not detected...'), 1, 'the miss said once');

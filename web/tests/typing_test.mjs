@@ -19,12 +19,10 @@ const ECHO = 'Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)'
 // The lines the program has been handed, as text.
 const received = (page, program) => page.evaluate((name) => window.lab[name].terminal.input, program);
 
-// The terminal's announcements, oldest first, and its description (what the program waits for), which is
-// empty while the terminal has the focus (the live region says each question) and is the question waiting
-// once the focus has left it.
+// The terminal's announcements, oldest first, and its description (what the program waits for) once the
+// focus has left the terminal (while the terminal has the focus, the live region says each question).
 const said = (page, program) => page.$$eval(`#${program}-said > p`, (ps) => ps.map((p) => p.textContent));
 async function waitingFor(page, program) {
-  equal(await page.$eval(`#${program}-waiting`, (e) => e.textContent), '', 'the description while the terminal has the focus');
   await page.evaluate(() => document.activeElement.blur());
   const text = await page.$eval(`#${program}-waiting`, (e) => e.textContent);
   await page.focus(`#${program}-terminal textarea`);
@@ -131,10 +129,11 @@ async function tabPaste(browser, url) {
   await page.waitForFunction(() => window.lab.beamshot.terminal.input.length === 3);
   equal(JSON.stringify(await received(page, 'beamshot')), JSON.stringify(['1000\t5\t3\n', '1000\t5\t3\n', '1000\t5\t3\n']),
     'the lines beamshot received');
-  // The announcements: the prompt, then the first shot in the program's order with the prompt last.
+  // The announcements: the first shot in the program's order with the prompt last (the first prompt came
+  // with the focus, as the terminal's description, and is not announced).
   const texts = await said(page, 'beamshot');
-  equal(texts[0], 'Beam accelerating voltage in V:', 'the first announcement');
-  const shot = texts.slice(1).join(' ');
+  check(texts[0].startsWith('x-coordinate'), `the first announcement: ${texts[0]}`);
+  const shot = texts.join(' ');
   let at = 0;
   for (const part of ['x-coordinate of the electron beam in cm:', '(x, y, V) equals (5cm, 3cm, 1000V).', 'detected',
     'Beam accelerating voltage in V:']) {
