@@ -157,15 +157,17 @@ export class ProgramTerminal {
   // code 229 is not given to xterm.js at all (it would take the text box's change a moment later, before some
   // keyboards have made it), and text inserted into the text box is taken here unless xterm.js already took
   // a key for it in the same task. Compositions (input methods) are left to xterm.js, which sends the
-  // composed text a moment after the composition ends: text inserted in that moment waits its turn.
+  // composed text a moment after the composition ends, together with whatever was inserted after it in that
+  // moment: such text is left to xterm.js too.
   listenForInput(element) {
     let inKey = false; // within the task of a key event
     let keyTaken = false; // xterm.js sent input for that key
     let composed = false; // a composition has ended and xterm.js is about to send its text
-    element.addEventListener('compositionend', () => {
+    // (Added after xterm.js's own listener, so that this timer runs after xterm.js's.)
+    this.term.textarea.addEventListener('compositionend', () => {
       composed = true;
-      setTimeout(() => setTimeout(() => { composed = false; }));
-    }, true);
+      setTimeout(() => { composed = false; });
+    });
     const keyEvent = () => {
       if (!inKey) setTimeout(() => { inKey = false; keyTaken = false; });
       inKey = true;
@@ -174,10 +176,11 @@ export class ProgramTerminal {
     element.addEventListener('keypress', keyEvent, true);
     this.term.onData((data) => {
       if (inKey) keyTaken = true;
+      else composed = false;
       this.typed(data);
     });
     element.addEventListener('input', (event) => {
-      if (event.target !== this.term.textarea || event.isComposing || !INSERTED_TEXT.has(event.inputType)) return;
+      if (event.target !== this.term.textarea || event.isComposing || composed || !INSERTED_TEXT.has(event.inputType)) return;
       if (inKey && keyTaken) {
         keyTaken = false;
         return;
@@ -186,8 +189,7 @@ export class ProgramTerminal {
       if (text == null && event.dataTransfer) text = event.dataTransfer.getData('text/plain');
       if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') text = '\r';
       if (event.inputType === 'deleteContentBackward') text = '\x7f';
-      if (text && composed) setTimeout(() => this.typed(text));
-      else if (text) this.typed(text);
+      if (text) this.typed(text);
     }, true);
   }
 
