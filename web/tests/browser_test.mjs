@@ -628,12 +628,21 @@ async function nativeComparison(browser, url, program) {
 const BEAMSHOT_BAD = pageBadInputs('beamshot');
 const SPRINGBOX_BAD = pageBadInputs('springbox');
 
+// The short inputs share one page; each long one (thousands of characters) gets a page of its own, so that
+// no input waits behind the screen and scrollback an earlier long one left.
+const LONG_INPUT = 10000;
 async function badInput(browser, url) {
   for (const [program, cases] of [['beamshot', BEAMSHOT_BAD], ['springbox', SPRINGBOX_BAD]]) {
-    const { page, compare } = await nativeComparison(browser, url, program);
-    for (const [name, keys] of Object.entries(cases)) await compare(`${program} ${name}`, keys);
-    check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
-    await page.close();
+    const entries = Object.entries(cases);
+    const groups = [entries.filter(([, keys]) => keys.length < LONG_INPUT),
+      ...entries.filter(([, keys]) => keys.length >= LONG_INPUT).map((entry) => [entry])];
+    for (const group of groups) {
+      if (group.length === 0) continue;
+      const { page, compare } = await nativeComparison(browser, url, program);
+      for (const [name, keys] of group) await compare(`${program} ${name}`, keys);
+      check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+      await page.close();
+    }
   }
 }
 
