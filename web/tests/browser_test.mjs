@@ -14,8 +14,9 @@ import { join, resolve } from 'node:path';
 import { CSV_HEADER } from '../src/shots.js';
 import { pageBadInputs } from './bad_input.mjs';
 import {
-  COLUMN_HEADER, HELP_END, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check, checkOneStepFile,
-  downloaded, equal, launch, openPage, parseOptions, runCase, screen, transcript, type, waitForEnd, waitForPrompt,
+  COLUMN_HEADER, HELP_END, NAME_PROMPT_END, PATIENCE, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
+  checkOneStepFile, downloaded, equal, launch, openPage, parseOptions, runCase, screen, transcript, type,
+  waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
 const options = parseOptions();
@@ -604,10 +605,10 @@ async function nativeComparison(browser, url, program) {
       await page.waitForFunction((p) => {
         const terminal = window.lab[p].terminal;
         return !terminal.running || (terminal.waiting && terminal.queue.length === 0);
-      }, { timeout: 20000 }, program);
+      }, { timeout: PATIENCE }, program);
       if (await running()) await type(page, program, '\x04');
     }
-    const status = await waitForEnd(page, program, 20000);
+    const status = await waitForEnd(page, program, PATIENCE);
     const native = runNative(options[program], delivered(keys));
     equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
     const { out, err } = await transcript(page, program);
