@@ -13,8 +13,8 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  HELP_END, NAME_PROMPT_END, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch, openPage,
-  parseOptions, runCase, screen, settled, sleep, type, waitForEnd, waitForPrompt,
+  HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
+  openPage, parseOptions, runCase, screen, settled, sleep, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 import { HELP_AGAIN } from '../src/announcements.js';
 
@@ -70,7 +70,7 @@ async function run(page, sequence, name) {
   await page.keyboard.type(`${sequence} begin\r`, { delay: 5 });
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
   await page.keyboard.type(`${name}\r`, { delay: 5 });
-  await waitForPrompt(page, 'springbox', HELP_END, 20000);
+  await waitForPrompt(page, 'springbox', HELP_END, PATIENCE);
   await page.waitForFunction((n) => [...document.querySelectorAll('#springbox-files .file-name')]
     .some((e) => e.textContent === n), {}, `${name}.txt`);
 }
@@ -285,7 +285,7 @@ function announcements(page, program) {
 }
 
 // Waits until the last announcement of the program passes the test (a function of its text).
-async function saidLast(page, program, test, timeout = 10000) {
+async function saidLast(page, program, test, timeout = PATIENCE) {
   const start = Date.now();
   for (;;) {
     const said = await announcements(page, program);
@@ -392,7 +392,7 @@ async function springboxSaid(page) {
   await page.keyboard.type('1 1 begin\r', { delay: 5 });
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
   await page.keyboard.type('\r', { delay: 5 });
-  await waitForPrompt(page, 'springbox', HELP_END, 20000);
+  await waitForPrompt(page, 'springbox', HELP_END, PATIENCE);
   await saidLast(page, 'springbox', (last) => last.endsWith(HELP_AGAIN));
   const boxSaid = await announcements(page, 'springbox');
   equal(count(boxSaid, ' seconds, force '), 1, `one reading said for the whole run (${JSON.stringify(boxSaid)})`);
@@ -464,7 +464,7 @@ async function reflowCase(browser, url) {
   equal((await page.evaluate(() => document.activeElement.getAttribute('aria-label'))), 'springbox terminal', 'focus after a tap');
   await noSideways('springbox at 320 px');
   await page.keyboard.type('0.3 1 begin\rnarrow\r', { delay: 5 });
-  await waitForPrompt(page, 'springbox', HELP_END, 20000);
+  await waitForPrompt(page, 'springbox', HELP_END, PATIENCE);
   const after = await screen(page, 'springbox');
   const last = after.lastIndexOf('| Time (s) | Force (N) | Accel (m/s^2) |');
   check(ROW.test(after[last + 1]) && ROW.exec(after[last + 1])[1] === '0.30' && after[last + 2] === '' && after[last + 3] === SUCCESS,

@@ -14,8 +14,9 @@ import { join, resolve } from 'node:path';
 import { CSV_HEADER } from '../src/shots.js';
 import { pageBadInputs } from './bad_input.mjs';
 import {
-  COLUMN_HEADER, HELP_END, NAME_PROMPT_END, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check, checkOneStepFile,
-  downloaded, equal, launch, openPage, parseOptions, runCase, screen, transcript, type, waitForEnd, waitForPrompt,
+  COLUMN_HEADER, HELP_END, NAME_PROMPT_END, PATIENCE, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
+  checkOneStepFile, downloaded, equal, launch, openPage, parseOptions, runCase, screen, transcript, type,
+  waitForEnd, waitForPrompt,
 } from './lab.mjs';
 
 const options = parseOptions();
@@ -604,10 +605,10 @@ async function nativeComparison(browser, url, program) {
       await page.waitForFunction((p) => {
         const terminal = window.lab[p].terminal;
         return !terminal.running || (terminal.waiting && terminal.queue.length === 0);
-      }, { timeout: 20000 }, program);
+      }, { timeout: PATIENCE }, program);
       if (await running()) await type(page, program, '\x04');
     }
-    const status = await waitForEnd(page, program, 20000);
+    const status = await waitForEnd(page, program, PATIENCE);
     const native = runNative(options[program], delivered(keys));
     equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
     const { out, err } = await transcript(page, program);
@@ -628,12 +629,21 @@ async function nativeComparison(browser, url, program) {
 const BEAMSHOT_BAD = pageBadInputs('beamshot');
 const SPRINGBOX_BAD = pageBadInputs('springbox');
 
+// The short inputs share one page; each long one (thousands of characters) gets a page of its own, so that
+// no input waits behind the screen and scrollback an earlier long one left.
+const LONG_INPUT = 10000;
 async function badInput(browser, url) {
   for (const [program, cases] of [['beamshot', BEAMSHOT_BAD], ['springbox', SPRINGBOX_BAD]]) {
-    const { page, compare } = await nativeComparison(browser, url, program);
-    for (const [name, keys] of Object.entries(cases)) await compare(`${program} ${name}`, keys);
-    check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
-    await page.close();
+    const entries = Object.entries(cases);
+    const groups = [entries.filter(([, keys]) => keys.length < LONG_INPUT),
+      ...entries.filter(([, keys]) => keys.length >= LONG_INPUT).map((entry) => [entry])];
+    for (const group of groups) {
+      if (group.length === 0) continue;
+      const { page, compare } = await nativeComparison(browser, url, program);
+      for (const [name, keys] of group) await compare(`${program} ${name}`, keys);
+      check(page.errors.length === 0, `errors in the page: ${page.errors.join('; ')}`);
+      await page.close();
+    }
   }
 }
 

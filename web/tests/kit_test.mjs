@@ -18,7 +18,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  ENGINES, SEPARATOR, check, downloaded, equal, launch, openPage, sleep, transcript, type, waitForEnd,
+  ENGINES, PATIENCE, SEPARATOR, check, downloaded, equal, launch, openPage, sleep, transcript, type,
+  waitForEnd,
 } from './lab.mjs';
 import { MINIBROWSER, WebKit } from './lab.mjs';
 
@@ -131,7 +132,7 @@ function sameRun(page, native, what) {
 async function compareRuns(page, v) {
   const input = '0.5 2\nbegin\nrun\n1 10\nbegin\njolt\nquit\n';
   await type(page, 'springbox', input.replace(/\n/g, '\r'));
-  const status = await waitForEnd(page, 'springbox', 30000);
+  const status = await waitForEnd(page, 'springbox', PATIENCE);
   const native = runNative(options['springbox-kit'], springboxArgs(v), input);
   equal(status, `springbox has ended (exit status ${native.status}).`, 'springbox exit');
   const { out } = await transcript(page, 'springbox');
@@ -254,7 +255,7 @@ async function startBrowser(engine) {
     // A function with its arguments, or a script's text.
     evaluate: (fn, ...args) => (typeof fn === 'string'
       ? webkit.command('POST', '/execute/sync', { script: fn, args: [] }) : webkit.evaluate(fn, ...args)),
-    async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
+    async waitForFunction(fn, { timeout = PATIENCE } = {}, ...args) {
       const value = await webkit.waitFor(fn, args, timeout, `${fn}`);
       return { jsonValue: async () => value };
     },

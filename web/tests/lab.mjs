@@ -14,6 +14,10 @@ const here = dirname(fileURLToPath(import.meta.url));
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How long a test waits for something it expects to see before it fails: long, since what it waits for
+// comes sooner or later on a machine busy with other work, and waiting costs nothing once it has come.
+export const PATIENCE = 90000;
+
 // Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, stop }.
 export function serve(site, ...extra) {
   return new Promise((resolve, reject) => {
@@ -129,6 +133,7 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
 // A new page in test mode (?test) showing the given tab; errors in the page fail the test.
 export async function openPage(browser, url, hash = '') {
   const page = await browser.newPage();
+  page.setDefaultTimeout(PATIENCE);
   await page.setViewport({ width: 1500, height: 1100 });
   if (browser.dark && browser.engine === 'chromium') await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   page.errors = [];
@@ -141,7 +146,7 @@ export async function openPage(browser, url, hash = '') {
 
 // Waits until the function, run in the page with the arguments given (JSON values), returns a true value;
 // returns that value. Works with any driver that has evaluate(fn, ...args): puppeteer's pages and WebKit.
-export async function waitUntil(page, fn, args = [], { timeout = 10000, what = 'a condition' } = {}) {
+export async function waitUntil(page, fn, args = [], { timeout = PATIENCE, what = 'a condition' } = {}) {
   const start = Date.now();
   for (;;) {
     const value = await page.evaluate(fn, ...args).catch(() => null);
@@ -223,7 +228,7 @@ export async function type(page, program, keys, delay = 0) {
 }
 
 // Waits until the terminal's text ends with the given line (the prompt the program waits at).
-export async function waitForPrompt(page, program, text, timeout = 20000) {
+export async function waitForPrompt(page, program, text, timeout = PATIENCE) {
   const start = Date.now();
   for (;;) {
     const lines = await screen(page, program);
@@ -235,7 +240,7 @@ export async function waitForPrompt(page, program, text, timeout = 20000) {
   }
 }
 
-export async function waitForEnd(page, program, timeout = 10000) {
+export async function waitForEnd(page, program, timeout = PATIENCE) {
   await page.waitForFunction((name) => !window.lab[name].terminal.running, { timeout }, program);
   return page.evaluate((name) => document.getElementById(`${name}-status`).textContent, program);
 }
@@ -365,7 +370,7 @@ export class WebKit {
   async open({ proxy = null } = {}) {
     const capabilities = {
       'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
-      timeouts: { script: 30000, pageLoad: 60000, implicit: 0 },
+      timeouts: { script: PATIENCE, pageLoad: PATIENCE, implicit: 0 },
     };
     if (proxy) capabilities.proxy = { proxyType: 'manual', httpProxy: proxy };
     const { sessionId, capabilities: got } = await this.request('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
@@ -384,7 +389,7 @@ export class WebKit {
   }
 
   // Waits until the function returns a true value in the page; returns that value.
-  async waitFor(fn, args = [], timeout = 10000, what = 'a condition') {
+  async waitFor(fn, args = [], timeout = PATIENCE, what = 'a condition') {
     const start = Date.now();
     for (;;) {
       const value = await this.evaluate(fn, ...args).catch(() => null);

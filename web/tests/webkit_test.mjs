@@ -12,8 +12,8 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { CSV_HEADER } from '../src/shots.js';
 import {
-  COLUMN_HEADER, HELP_END, KEY, NAME_PROMPT_END, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check, checkOneStepFile,
-  downloaded, equal, parseOptions, runCase, startWebKit, waitForPrompt, waitUntil,
+  COLUMN_HEADER, HELP_END, KEY, NAME_PROMPT_END, PATIENCE, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
+  checkOneStepFile, downloaded, equal, parseOptions, runCase, startWebKit, waitForPrompt, waitUntil,
 } from './lab.mjs';
 
 const options = parseOptions();
@@ -35,7 +35,7 @@ async function beamshotShot(webkit, mode) {
   const at = await webkit.evaluate(() => ({ protocol: location.protocol, host: location.hostname, secure: window.isSecureContext }));
   if (mode === 'file') equal(at.protocol, 'file:', 'the page\'s protocol');
   if (mode === 'static') check(at.host === STATIC_HOST && !at.secure, `the page at ${JSON.stringify(at)}, not an insecure ${STATIC_HOST}`);
-  await waitUntil(webkit, () => window.lab && window.lab.beamshot.terminal.running, [], { timeout: 20000, what: 'running beamshot' });
+  await waitUntil(webkit, () => window.lab && window.lab.beamshot.terminal.running, [], { timeout: PATIENCE, what: 'running beamshot' });
   await waitForPrompt(webkit, 'beamshot', VOLTAGE);
   // A slip corrected with Backspace: the program gets 1000.
   await typeInto(webkit, 'beamshot', `10009${KEY.backspace}${KEY.enter}`);
@@ -60,7 +60,7 @@ async function beamshotShot(webkit, mode) {
 
 async function springboxRun(webkit) {
   await webkit.click('[data-tab="springbox"]');
-  await waitUntil(webkit, () => window.lab.springbox.terminal.running, [], { timeout: 20000, what: 'running springbox' });
+  await waitUntil(webkit, () => window.lab.springbox.terminal.running, [], { timeout: PATIENCE, what: 'running springbox' });
   await waitForPrompt(webkit, 'springbox', HELP_END);
   await typeInto(webkit, 'springbox', `0.2 1${KEY.enter}`);
   await waitForPrompt(webkit, 'springbox', HELP_END);

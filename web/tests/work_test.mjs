@@ -11,8 +11,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync, strFromU8 } from 'fflate';
 import {
-  ENGINES, HELP_END, NAME_PROMPT_END, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded, equal, launch,
-  openPage, serve, type, waitForPrompt,
+  ENGINES, HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded,
+  equal, launch, openPage, serve, type, waitForPrompt,
 } from './lab.mjs';
 
 const options = {};
@@ -52,11 +52,11 @@ async function shot(page, keys, count) {
 
 // A springbox run of one step into the file of the name given; waits until the file is listed.
 async function run(page, step, name, listed) {
-  await waitForPrompt(page, 'springbox', HELP_END, 20000);
+  await waitForPrompt(page, 'springbox', HELP_END, PATIENCE);
   await type(page, 'springbox', `${step} begin\r`);
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
   await type(page, 'springbox', `${name}\r`);
-  await page.waitForFunction((n) => document.querySelectorAll('#springbox-files li').length === n, { timeout: 20000 }, listed);
+  await page.waitForFunction((n) => document.querySelectorAll('#springbox-files li').length === n, { timeout: PATIENCE }, listed);
 }
 
 async function reopen(page) {
