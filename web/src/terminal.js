@@ -26,8 +26,6 @@ const KEPT_ANNOUNCEMENTS = 20;
 // Complete lines of output are announced at the latest this long (ms) after the first of them, when the
 // program computes for a while before it waits again (a slow shot, a springbox run).
 const QUIET_ANNOUNCE_MS = 1000;
-// The longest xterm.js waits between two refreshes of its rows list.
-const ROWS_REFRESH_MS = 1000;
 // Text entered into the terminal's text box, as typed (a paste, which xterm.js takes from its own event, and a
 // composition's steps are not among them).
 const INSERTED_TEXT = new Set(['insertText', 'insertReplacementText', 'insertFromDrop',
@@ -81,13 +79,6 @@ export class ProgramTerminal {
     element.after(this.announcer);
     this.listener = newListener();
     this.quietTimer = null;
-    // Announcements waiting for the rows list to be up to date (announce()).
-    this.unsaid = [];
-    this.rowsList = element.querySelector('.xterm-accessibility-tree');
-    if (this.rowsList) {
-      new MutationObserver(() => this.sayWhenShown())
-        .observe(this.rowsList, { childList: true, subtree: true, characterData: true });
-    }
     // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
     element.addEventListener('click', () => this.term.focus());
     this.fit();
@@ -243,43 +234,12 @@ export class ProgramTerminal {
 
   // Says a text in the terminal's live region (screen readers read it out once, politely). The oldest
   // announcement goes first, so that the new one is the region's last change.
-  //
-  // It is added once xterm.js's rows list shows the screen as it is, in a task of its own: that list is
-  // rewritten row by row at every scroll, at most once a second, and a screen reader that gets the
-  // announcement among (or just before) those hundred changes can drop it as part of a flood (Orca does).
   announce(text) {
     if (!text) return;
-    this.unsaid.push(text);
-    this.term.write('', () => this.sayWhenShown());
-    // Should the list never match the screen, the announcement is made anyway after its next refresh.
-    setTimeout(() => this.sayWhenShown(true), ROWS_REFRESH_MS * 2);
-  }
-
-  // Adds the announcements waiting, if the rows list is up to date (or not shown at all), or anyway.
-  sayWhenShown(anyway = false) {
-    if (this.unsaid.length === 0 || !(anyway || this.rowsShown())) return;
-    setTimeout(() => {
-      for (const text of this.unsaid.splice(0)) {
-        while (this.announcer.childElementCount >= KEPT_ANNOUNCEMENTS) this.announcer.firstElementChild.remove();
-        const said = document.createElement('p');
-        said.textContent = text;
-        this.announcer.append(said);
-      }
-    });
-  }
-
-  // Whether xterm.js's rows list shows the rows on the screen (a row without text shows a no-break space),
-  // or is not shown at all (a hidden tab).
-  rowsShown() {
-    if (!this.rowsList || this.rowsList.offsetParent === null) return true;
-    const rows = this.rowsList.children;
-    const buffer = this.term.buffer.active;
-    for (let i = 0; i < this.term.rows; i++) {
-      const line = buffer.getLine(buffer.viewportY + i);
-      const text = (line && line.translateToString(true)) || '\u00a0';
-      if (!rows[i] || rows[i].textContent !== text) return false;
-    }
-    return true;
+    while (this.announcer.childElementCount >= KEPT_ANNOUNCEMENTS) this.announcer.firstElementChild.remove();
+    const said = document.createElement('p');
+    said.textContent = text;
+    this.announcer.append(said);
   }
 
   // springbox's help, said again on request.
