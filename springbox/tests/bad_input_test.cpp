@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "bad_input.h"
+#include "bad_input_coverage.h"
 #include "test_support.h"
 
 using namespace test_support;
@@ -155,25 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every springbox case of the shared file (test_common/bad_input.tsv) is one of the cases above.
 TEST(BadInputFile, EveryCaseIsTestedHere) {
-    std::set<std::string> tested;
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
-        const testing::TestSuite& suite = *unit.GetTestSuite(i);
-        for (int j = 0; j < suite.total_test_count(); ++j) {
-            const std::string name = suite.GetTestInfo(j)->name();
-            tested.insert(name.substr(name.find('/') + 1));
-        }
-    }
-    int cases = 0;
-    for (const auto& [key, input] : test_common::bad_inputs()) {
-        const std::string prefix = "springbox/";
-        if (key.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string name = key.substr(prefix.size());
-        if (name.compare(0, 7, "native:") == 0) name = name.substr(7);
-        EXPECT_EQ(tested.count(name), 1u) << name << " is in bad_input.tsv but no case here";
-        ++cases;
-    }
-    EXPECT_GT(cases, 10);
+    test_common::expect_every_bad_input_tested("springbox");
 }
 
 }  // namespace
