@@ -18,9 +18,10 @@ export const HELP_AGAIN = 'Help as before (the Hear the help button reads it aga
 export const HELP_WAITING = 'Waiting for a line of commands (the Hear the help button reads the help).';
 
 // The output followed so far: the current line as the terminal shows it (a backspace takes back a
-// character) and how much of it was said, the complete lines not yet said, and the last help heard.
+// character) and how much of it was said, the complete lines not yet said, the complete lines not yet shown
+// in the list of lines (whole, with what was typed after a prompt), and the last help heard.
 export function newListener() {
-  return { line: '', said: 0, lines: [], help: [] };
+  return { line: '', said: 0, lines: [], shown: [], help: [] };
 }
 
 // Follows a piece of the program's output.
@@ -28,6 +29,7 @@ export function hear(listener, text) {
   for (const ch of text) {
     if (ch === '\n') {
       listener.lines.push(listener.line.slice(listener.said));
+      listener.shown.push(listener.line);
       listener.line = '';
       listener.said = 0;
     } else if (ch === '\b') {
@@ -39,9 +41,11 @@ export function hear(listener, text) {
   }
 }
 
-// The user's line end ends the terminal's line too: what the program writes next begins a new one.
-export function lineEnded(listener) {
+// The user's line end ends the terminal's line too: what the program writes next begins a new one. typed:
+// the line typed, shown after what the program wrote on that line.
+export function lineEnded(listener, typed = '') {
   if (listener.said < listener.line.length) listener.lines.push(listener.line.slice(listener.said));
+  listener.shown.push(listener.line + typed);
   listener.line = '';
   listener.said = 0;
 }
@@ -85,6 +89,18 @@ export function takeBatch(listener, waiting) {
     else if (said.length) prompt = said[said.length - 1];
   }
   return { text: said.map(sentence).join(' '), prompt };
+}
+
+// Takes the complete lines not shown yet, with ended the current line too (the program has ended).
+export function takeShown(listener, ended) {
+  const lines = listener.shown;
+  listener.shown = [];
+  if (ended && listener.line) {
+    lines.push(listener.line);
+    listener.line = '';
+    listener.said = 0;
+  }
+  return lines;
 }
 
 // The last help heard, to be said again on request.

@@ -14,15 +14,16 @@
 
 import { Terminal } from '@xterm/xterm';
 import { newLine, editLine, charColumns } from './line_discipline.js';
-import { newListener, hear, lineEnded, takeBatch, helpText } from './announcements.js';
+import { newListener, hear, lineEnded, takeBatch, takeShown, helpText } from './announcements.js';
 
 const encoder = new TextEncoder();
 // The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.
 const MAX_ROWS = 32;
 const MIN_COLS = 20;
 const MIN_ROWS = 10;
-// Announcements kept in a terminal's live region.
+// Announcements kept in a terminal's live region, and lines kept in its list of lines.
 const KEPT_ANNOUNCEMENTS = 20;
+const KEPT_LINES = 2000;
 // Complete lines of output are announced at the latest this long (ms) after the first of them, when the
 // program computes for a while before it waits again (a slow shot, a springbox run).
 const QUIET_ANNOUNCE_MS = 1000;
@@ -50,8 +51,10 @@ export class ProgramTerminal {
       fontSize: 14,
       convertEol: false,
       cursorBlink: !matchMedia('(prefers-reduced-motion: reduce)').matches,
-      // The rows as a list that a screen reader can walk through.
-      screenReaderMode: true,
+      // Not xterm.js's own rows list for screen readers: it rewrites every row whenever the screen scrolls,
+      // and the flood of events makes a screen reader drop announcements. The page keeps its own list of the
+      // output's lines (showLines()).
+      screenReaderMode: false,
     });
     this.term.open(element);
     this.term.textarea.setAttribute('aria-label', `${program} terminal`);
@@ -63,20 +66,23 @@ export class ProgramTerminal {
     this.term.textarea.setAttribute('aria-describedby', this.waitingFor.id);
     this.waitingText = '';
     this.term.textarea.addEventListener('blur', () => { this.waitingFor.textContent = this.waitingText; });
-    // xterm.js's own live region would read out every character written, the live row twenty times a
-    // second; the page's own (announce()) speaks the program's output a batch at a time instead.
-    const theirs = element.querySelector('.xterm-accessibility .live-region');
-    if (theirs) {
-      theirs.setAttribute('aria-live', 'off');
-      theirs.setAttribute('aria-hidden', 'true');
-    }
+    // The output's complete lines as the terminal shows them, for reading in browse mode: each batch is
+    // added as one element and never rewritten, so that a screen reader gets one event for it; the line the
+    // program is writing joins the list once it ends.
+    this.lines = document.createElement('div');
+    this.lines.id = `${program}-lines`;
+    this.lines.className = 'visually-hidden terminal-lines';
+    this.lines.setAttribute('role', 'region');
+    this.lines.setAttribute('aria-label', `${program} output`);
+    this.lineCount = 0;
+    element.after(this.lines);
     // One paragraph per announcement, added whole, in a polite live region without a role or a name, which
     // screen readers would otherwise say before every announcement.
     this.announcer = document.createElement('div');
     this.announcer.id = `${program}-said`;
     this.announcer.className = 'visually-hidden';
     this.announcer.setAttribute('aria-live', 'polite');
-    element.after(this.announcer);
+    this.lines.after(this.announcer);
     this.listener = newListener();
     this.quietTimer = null;
     // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
@@ -207,6 +213,7 @@ export class ProgramTerminal {
   announceHeard(waiting) {
     clearTimeout(this.quietTimer);
     this.quietTimer = null;
+    this.showLines(takeShown(this.listener, false));
     const { text, prompt } = takeBatch(this.listener, waiting);
     if (waiting) this.describe(prompt);
     if (waiting && this.focusWaiting) {
@@ -240,6 +247,23 @@ export class ProgramTerminal {
     const said = document.createElement('p');
     said.textContent = text;
     this.announcer.append(said);
+  }
+
+  // Adds lines to the list of lines, as one element; the oldest batches go once there are too many lines.
+  showLines(lines) {
+    if (lines.length === 0) return;
+    const batch = document.createElement('div');
+    for (const line of lines) {
+      const p = document.createElement('p');
+      p.textContent = line;
+      batch.append(p);
+    }
+    this.lines.append(batch);
+    this.lineCount += lines.length;
+    while (this.lineCount > KEPT_LINES && this.lines.childElementCount > 1) {
+      this.lineCount -= this.lines.firstElementChild.childElementCount;
+      this.lines.firstElementChild.remove();
+    }
   }
 
   // springbox's help, said again on request.
@@ -299,6 +323,7 @@ export class ProgramTerminal {
     if (!this.running) return;
     this.stopWorker();
     this.announceHeard(true);
+    this.showLines(takeShown(this.listener, true));
     this.describe(text);
     if (this.hooks.ended) this.hooks.ended(text);
   }
@@ -367,7 +392,7 @@ export class ProgramTerminal {
     const { echo, sent, interrupted } = editLine(this.line, data, this.term.cols);
     if (echo) this.term.write(echo);
     for (const text of sent) {
-      if (text !== null && text.endsWith('\n')) lineEnded(this.listener);
+      if (text !== null && text.endsWith('\n')) lineEnded(this.listener, text.slice(0, -1));
       this.send(text === null ? null : encoder.encode(text));
     }
     if (interrupted) this.finish(`${this.program} was ended with Ctrl-C.`);

@@ -322,9 +322,10 @@ async function treeCase(browser, url) {
   // A polite live region without a role or a name, which screen readers would say before each announcement.
   equal(await page.$eval('#beamshot-said', (e) => [e.getAttribute('aria-live'), e.getAttribute('role'), e.getAttribute('aria-label')].join()),
     'polite,,', 'the live region\'s attributes');
-  // xterm.js's own live region is silenced, so nothing is said twice.
-  equal(await page.$$eval('.xterm-accessibility .live-region', (es) => es.map((e) => e.getAttribute('aria-live')).join()), 'off,off',
-    'xterm.js\'s own live regions');
+  // xterm.js's own accessibility rows and live region are not made (screenReaderMode off), so nothing is said
+  // twice and no rows list is rewritten under the screen reader.
+  equal(await page.$$eval('.xterm-accessibility, .xterm-accessibility .live-region', (es) => es.length), 0,
+    'xterm.js\'s own accessibility elements');
 
   // The terminal's description is the question waiting, for when the focus comes back to it; while the
   // terminal has the focus it is empty, the live region saying each question.
@@ -339,19 +340,31 @@ async function treeCase(browser, url) {
   return page;
 }
 
-// Chromium's accessibility tree: the terminal's text box by its name, its rows with the latest prompt and
+// The terminal's list of lines (its complete lines, the line typed after a prompt with it), in the DOM.
+function shownLines(page, program) {
+  return page.$$eval(`#${program}-lines p`, (ps) => ps.map((p) => p.textContent));
+}
+
+// The list of lines: the outcome and the miss, the latest line ended (the answer typed after the voltage
+// prompt) last, and the prompt waiting kept out until its line ends.
+function checkLines(lines, where) {
+  check(lines.some((r) => HIT.test(r)), `the outcome line among the terminal's lines (${where}): ${JSON.stringify(lines)}`);
+  check(lines.includes('Electron not detected...'), `the miss among the lines (${where})`);
+  equal(lines[lines.length - 1], `${VOLTAGE} abc`, `the latest line ended, last in the list (${where})`);
+  check(!lines.some((r) => r.startsWith('Invalid entry.')), `the prompt waiting is not in the list yet (${where})`);
+}
+
+// Chromium's accessibility tree: the terminal's text box by its name, its list of lines with the latest
 // outcome, the live region with its announcements, the detector as a named image and its table.
 async function beamshotTree(page) {
-  // The rows list follows the screen at xterm.js's next rendering.
-  await page.waitForFunction(() => [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')]
-    .some((r) => r.textContent.trim() === 'Invalid entry.  Voltage must be between 1 and 10000:'));
+  await page.waitForFunction((line) => document.querySelector('#beamshot-lines > div:last-child p:last-child')?.textContent === line, {},
+    `${VOLTAGE} abc`);
   const snapshot = await tree(page);
   const textbox = findAll(snapshot, (n) => n.role === 'textbox' && n.name === 'beamshot terminal');
   equal(textbox.length, 1, 'a text box named "beamshot terminal" in the accessibility tree');
-  const rows = findAll(snapshot, (n) => n.role === 'listitem').map((n) => (n.name || texts(n).join('')).trim());
-  check(rows.some((r) => HIT.test(r)), `the outcome line among the terminal's rows: ${JSON.stringify(rows)}`);
-  check(rows.some((r) => r === 'Electron not detected...'), 'the miss among the rows');
-  check(rows.some((r) => r === 'Invalid entry.  Voltage must be between 1 and 10000:'), `the latest prompt among the rows: ${JSON.stringify(rows)}`);
+  const list = findAll(snapshot, (n) => n.name === 'beamshot output' && n.role === 'region');
+  equal(list.length, 1, 'a region named "beamshot output" in the accessibility tree');
+  checkLines(findAll(list[0], (n) => n.role === 'paragraph').map((n) => texts(n).join('')), 'the accessibility tree');
   check(texts(snapshot).some((t) => t.includes('Electron not detected...') && t.endsWith(VOLTAGE)), 'the announcements in the tree');
   // (The browser joins the description's blanks.)
   equal(textbox[0].description, 'Invalid entry. Voltage must be between 1 and 10000:', 'the waiting prompt as the text box\'s description');
@@ -367,19 +380,18 @@ async function beamshotTree(page) {
 // The same facts where no accessibility tree can be read (Firefox over WebDriver BiDi): from the DOM that
 // the tree is made of.
 async function beamshotDom(page) {
-  await page.waitForFunction(() => [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')]
-    .some((r) => r.textContent.trim() === 'Invalid entry.  Voltage must be between 1 and 10000:'));
   const facts = await page.evaluate(() => {
     const area = document.querySelector('#beamshot-terminal textarea');
-    const rows = [...document.querySelectorAll('#beamshot-terminal .xterm-accessibility-tree [role="listitem"]')].map((r) => r.textContent.trim());
+    const list = document.getElementById('beamshot-lines');
     const canvas = document.getElementById('detector');
     const description = area.getAttribute('aria-describedby').split(' ').map((id) => document.getElementById(id).textContent);
-    return { name: area.getAttribute('aria-label'), description, rows, role: canvas.getAttribute('role'), label: canvas.getAttribute('aria-label') };
+    return { name: area.getAttribute('aria-label'), description, list: `${list.getAttribute('role')}: ${list.getAttribute('aria-label')}`,
+      role: canvas.getAttribute('role'), label: canvas.getAttribute('aria-label') };
   });
   equal(facts.name, 'beamshot terminal', 'the terminal\'s name');
   equal(JSON.stringify(facts.description), JSON.stringify(['Invalid entry.  Voltage must be between 1 and 10000:']), 'the waiting prompt describing the terminal');
-  check(facts.rows.some((r) => HIT.test(r)) && facts.rows.includes('Electron not detected...')
-    && facts.rows.includes('Invalid entry.  Voltage must be between 1 and 10000:'), `the terminal's rows: ${JSON.stringify(facts.rows)}`);
+  equal(facts.list, 'region: beamshot output', 'the list of lines, a named region');
+  checkLines(await shownLines(page, 'beamshot'), 'the DOM');
   equal(`${facts.role}: ${facts.label}`, 'img: Detector: 2 shots; the newest, 1.0 V aimed at (20.0, -20.0) cm, not detected. The table below lists every shot.',
     'the detector\'s text alternative');
 }

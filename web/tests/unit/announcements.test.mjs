@@ -2,7 +2,9 @@
 // said once, readings with their names and units, symbols in words, nothing but output said.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { HELP_AGAIN, HELP_WAITING, hear, helpText, lineEnded, newListener, spoken, takeBatch } from '../../src/announcements.js';
+import {
+  HELP_AGAIN, HELP_WAITING, hear, helpText, lineEnded, newListener, spoken, takeBatch, takeShown,
+} from '../../src/announcements.js';
 
 const HELP = [
   'Enter "(duration in s) (acceleration in m/s^2)" (e.g. "1.5 -0.4") to add to sequence. (Max acceleration: 30 m/s^2)',
@@ -105,4 +107,24 @@ test('a long batch keeps its latest lines and says how many are left out', () =>
   const { text } = takeBatch(ear, true);
   assert.ok(text.startsWith('41 earlier lines are on the screen. line 42.'), text.slice(0, 80));
   assert.ok(text.endsWith('line 100. Beam accelerating voltage in V:'));
+});
+
+test('the lines shown in the list: whole lines as the terminal shows them, the line being written only once it ends', () => {
+  const ear = newListener();
+  hear(ear, 'Beam accelerating voltage in V: ');
+  takeBatch(ear, true);
+  assert.deepEqual(takeShown(ear, false), [], 'the prompt waiting is not shown yet');
+  lineEnded(ear, '1000');
+  hear(ear, 'x-coordinate of the electron beam in cm: ');
+  assert.deepEqual(takeShown(ear, false), ['Beam accelerating voltage in V: 1000'], 'the prompt with what was typed after it');
+  lineEnded(ear, '5');
+  hear(ear, 'y-coordinate of the electron beam in cm: ');
+  lineEnded(ear, '3');
+  hear(ear, 'Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)\nElectron not d');
+  hear(ear, 'etected...\b.\n\nBeam accelerating voltage in V: ');
+  takeBatch(ear, true);
+  assert.deepEqual(takeShown(ear, false), ['x-coordinate of the electron beam in cm: 5', 'y-coordinate of the electron beam in cm: 3',
+    'Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)', 'Electron not detected...', ''], 'a shot\'s lines, in order');
+  assert.deepEqual(takeShown(ear, false), [], 'each line shown once');
+  assert.deepEqual(takeShown(ear, true), ['Beam accelerating voltage in V: '], 'the last line once the program has ended');
 });
