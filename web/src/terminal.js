@@ -67,8 +67,8 @@ export class ProgramTerminal {
     this.waitingText = '';
     this.term.textarea.addEventListener('blur', () => { this.waitingFor.textContent = this.waitingText; });
     // The output's complete lines as the terminal shows them, for reading in browse mode: each batch is
-    // added as one element and never rewritten, so that a screen reader gets one event for it; the line the
-    // program is writing joins the list once it ends.
+    // added as one paragraph (its lines kept apart by the line breaks) and never rewritten, so that a screen
+    // reader gets one event for it; the line the program is writing joins the list once it ends.
     this.lines = document.createElement('div');
     this.lines.id = `${program}-lines`;
     this.lines.className = 'visually-hidden terminal-lines';
@@ -249,19 +249,15 @@ export class ProgramTerminal {
     this.announcer.append(said);
   }
 
-  // Adds lines to the list of lines, as one element; the oldest batches go once there are too many lines.
+  // Adds lines to the list of lines, as one paragraph; the oldest go once there are too many lines.
   showLines(lines) {
     if (lines.length === 0) return;
-    const batch = document.createElement('div');
-    for (const line of lines) {
-      const p = document.createElement('p');
-      p.textContent = line;
-      batch.append(p);
-    }
+    const batch = document.createElement('p');
+    batch.textContent = lines.join('\n');
     this.lines.append(batch);
     this.lineCount += lines.length;
     while (this.lineCount > KEPT_LINES && this.lines.childElementCount > 1) {
-      this.lineCount -= this.lines.firstElementChild.childElementCount;
+      this.lineCount -= this.lines.firstElementChild.textContent.split('\n').length;
       this.lines.firstElementChild.remove();
     }
   }

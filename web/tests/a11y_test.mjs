@@ -340,9 +340,10 @@ async function treeCase(browser, url) {
   return page;
 }
 
-// The terminal's list of lines (its complete lines, the line typed after a prompt with it), in the DOM.
+// The terminal's list of lines (its complete lines, the line typed after a prompt with it; a paragraph for
+// each batch), in the DOM.
 function shownLines(page, program) {
-  return page.$$eval(`#${program}-lines p`, (ps) => ps.map((p) => p.textContent));
+  return page.$$eval(`#${program}-lines > p`, (ps) => ps.flatMap((p) => p.textContent.split('\n')));
 }
 
 // The list of lines: the outcome and the miss, the latest line ended (the answer typed after the voltage
@@ -357,14 +358,14 @@ function checkLines(lines, where) {
 // Chromium's accessibility tree: the terminal's text box by its name, its list of lines with the latest
 // outcome, the live region with its announcements, the detector as a named image and its table.
 async function beamshotTree(page) {
-  await page.waitForFunction((line) => document.querySelector('#beamshot-lines > div:last-child p:last-child')?.textContent === line, {},
+  await page.waitForFunction((line) => document.querySelector('#beamshot-lines > p:last-child')?.textContent.split('\n').pop() === line, {},
     `${VOLTAGE} abc`);
   const snapshot = await tree(page);
   const textbox = findAll(snapshot, (n) => n.role === 'textbox' && n.name === 'beamshot terminal');
   equal(textbox.length, 1, 'a text box named "beamshot terminal" in the accessibility tree');
   const list = findAll(snapshot, (n) => n.name === 'beamshot output' && n.role === 'region');
   equal(list.length, 1, 'a region named "beamshot output" in the accessibility tree');
-  checkLines(findAll(list[0], (n) => n.role === 'paragraph').map((n) => texts(n).join('')), 'the accessibility tree');
+  checkLines(findAll(list[0], (n) => n.role === 'paragraph').flatMap((n) => texts(n).join('').split('\n')), 'the accessibility tree');
   check(texts(snapshot).some((t) => t.includes('Electron not detected...') && t.endsWith(VOLTAGE)), 'the announcements in the tree');
   // (The browser joins the description's blanks.)
   equal(textbox[0].description, 'Invalid entry. Voltage must be between 1 and 10000:', 'the waiting prompt as the text box\'s description');
