@@ -376,6 +376,12 @@ async function main() {
     $('no-webassembly').hidden = false;
     return;
   }
+  // The tab shown takes the focus at once, until its terminal takes it when its program first waits
+  // (selectTab()): a screen reader that finds nothing focused when the page has loaded reads the whole page
+  // aloud (Orca's Say All on load), and at the first key puts the focus where it was reading, out of the
+  // terminal.
+  const firstTab = location.hash === '#springbox' ? 'springbox' : 'beamshot';
+  document.querySelector(`[role="tab"][data-tab="${firstTab}"]`).focus();
   // Each lab file keeps its work apart: a class file by its student, any file by its place on disk or host.
   const store = await Store.open(storageName(student, location.pathname), student ? null : SHARED_STORAGE);
   if (store) {
@@ -413,7 +419,7 @@ async function main() {
     tab.addEventListener('click', () => selectTab(tabs, tab.dataset.tab));
   }
   document.querySelector('[role="tablist"]').addEventListener('keydown', (event) => tabKeys(tabs, event));
-  selectTab(tabs, location.hash === '#springbox' ? 'springbox' : 'beamshot');
+  selectTab(tabs, firstTab);
 }
 
 main();
