@@ -186,7 +186,11 @@ export class ProgramTerminal {
       composing = false;
       take(event.data);
     });
-    area.addEventListener('input', (event) => {
+    // The text box's input events are taken here, on their way down to it, and go no further: xterm.js would
+    // otherwise take text inserted without a key (dictation) itself as well (outside its screen-reader mode).
+    this.term.element.addEventListener('input', (event) => {
+      if (event.target !== area) return;
+      event.stopPropagation();
       if (composing || event.isComposing) return;
       let text = '';
       if (INSERTED_TEXT.has(event.inputType)) {
@@ -196,7 +200,7 @@ export class ProgramTerminal {
         if (event.inputType === 'deleteContentBackward') text = '\x7f';
       }
       take(text);
-    });
+    }, true);
   }
 
   // What the program waits for, as the terminal's description (read with its name whenever the focus comes
