@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything (programs, tests, benchmarks), installing what the tests need and this machine lacks,
-# and runs every test.
+# and runs every test. With --build-only it stops after the build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
@@ -11,4 +11,7 @@ fi
 cmake --preset default
 touch build-tests/.configured
 cmake --build --preset default
+if [ "${1:-}" = "--build-only" ]; then
+  exit 0
+fi
 ctest --preset default

@@ -1,7 +1,8 @@
 // springbox results files read as text: their parts (sequence listing, table rows, closing sentence), the
 // plot's description in words, and the table as CSV for a spreadsheet.
 
-const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-])(\d+\.\d\d) \|$/;
+// A row of the table: time, force and the signed acceleration.
+export const RESULTS_ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
 const SUCCESS = 'Experiment ended successfully.';
 const COLLISIONS = [
   'The box hit the ceiling. Experiment ended.',
@@ -20,8 +21,8 @@ export function parseResults(text) {
     for (i += 1; i < lines.length && lines[i] !== ''; i++) listing.push(lines[i]);
   }
   for (const line of lines) {
-    const m = ROW.exec(line);
-    if (m) rows.push([Number(m[1]), Number(m[2]), Number(m[3] + m[4])]);
+    const m = RESULTS_ROW.exec(line);
+    if (m) rows.push([Number(m[1]), Number(m[2]), Number(m[3])]);
     else if (line === SUCCESS || COLLISIONS.includes(line)) sentence = line;
   }
   return { listing, rows, sentence, collision: COLLISIONS.includes(sentence) };
@@ -55,8 +56,8 @@ export const RESULTS_CSV_HEADER = 'time_s,force_N,acceleration_m_s2';
 export function resultsCsv(text) {
   const lines = [RESULTS_CSV_HEADER];
   for (const line of text.split('\n')) {
-    const m = ROW.exec(line);
-    if (m) lines.push([m[1], m[2], (m[3] === '-' ? '-' : '') + m[4]].join(','));
+    const m = RESULTS_ROW.exec(line);
+    if (m) lines.push([m[1], m[2], m[3].replace(/^\+/, '')].join(','));
   }
   return lines.join('\n') + '\n';
 }

@@ -17,6 +17,7 @@ import {
   openPage, parseOptions, runCase, screen, settled, sleep, type, waitForEnd, waitForPrompt,
 } from './lab.mjs';
 import { HELP_AGAIN } from '../src/announcements.js';
+import { CSV_HEADER } from '../src/shots.js';
 
 const options = parseOptions();
 const engine = options.engine || 'chromium';
@@ -184,7 +185,7 @@ async function keyboardCase(browser, url) {
   await page.keyboard.press('Enter');
   const csv = await downloaded(page, 'shots.csv');
   const m = HIT.exec(hit);
-  equal(csv, `voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n1000,5,3,${m[1]},${m[2]}\n`, 'shots.csv downloaded with Enter');
+  equal(csv, `${CSV_HEADER}\n1000,5,3,${m[1]},${m[2]}\n`, 'shots.csv downloaded with Enter');
   // The shots table opens with Enter on its summary.
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Remove shots', 'after the CSV');

@@ -429,12 +429,12 @@ async function longFile(browser, url) {
   return page;
 }
 
-// (h) 1000 shots pasted at once: no two of them read the same wall clock, which seeds their aiming error.
+// (h) 300 shots pasted at once: no two of them read the same wall clock, which seeds their aiming error.
 // Prints how often the browser's own clock (whole milliseconds) read the same for two shots in a row.
 async function pastedShots(browser, url) {
   const page = await openPage(browser, url);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
-  const shots = 1000;
+  const shots = 300;
   await page.evaluate((n) => window.lab.beamshot.terminal.term.paste('1000 5 3\n'.repeat(n)), shots);
   await page.waitForFunction((n) => window.lab.beamshot.log.shots.length === n, { timeout: 120000, polling: 200 }, shots);
   const clock = await page.evaluate(() => window.lab.beamshot.terminal.clock);

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { RESULTS_ROW } from '../src/results.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -253,7 +254,8 @@ export const SEPARATOR = '------------------------------------------------';
 export const HELP_END = 'You can write multiple instructions on the same line (e.g. "1.5 -0.4 repeat 10 1.5 0.4 endrepeat").';
 export const NAME_PROMPT_END = 'are not allowed.';
 export const COLUMN_HEADER = '| Time (s) | Force (N) | Accel (m/s^2) |';
-export const ROW = /^\| +(-?\d+\.\d\d) \| +(-?\d+\.\d\d) \| +([+-]\d+\.\d\d) \|$/;
+// A row of a results file's table (time, force, signed acceleration), as the page itself reads it.
+export const ROW = RESULTS_ROW;
 
 // Checks a results file of a run of one step (the acceleration, e.g. '+2.00', for the seconds given, e.g.
 // '0.50'): the header naming the step, a row every 0.01 s from 0 with that acceleration, the closing sentence.

@@ -10,6 +10,8 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync, strFromU8 } from 'fflate';
+import { RESULTS_CSV_HEADER } from '../src/results.js';
+import { CSV_HEADER } from '../src/shots.js';
 import {
   ENGINES, HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded,
   equal, launch, openPage, serve, type, waitForPrompt,
@@ -104,7 +106,7 @@ async function keptApartByName(browser, urls, opened) {
   await shot(page, '500 0 0\r', 1);
   await page.click('#beamshot-csv');
   const csv = await downloaded(page, 'Ana-Novak_shots.csv');
-  check(csv.startsWith('voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n500,0,0,'), `the class file's shots: ${csv}`);
+  check(csv.startsWith(`${CSV_HEADER}\n500,0,0,`), `the class file's shots: ${csv}`);
   // A name typed in is kept (the change event) and used from then on.
   await page.$eval('#your-name', (e) => { e.value = 'Ana Novak & Bo Berg'; e.dispatchEvent(new Event('change')); });
   await page.click('#download-all');
@@ -172,7 +174,7 @@ async function confirmCase(browser, urls) {
 // acceleration as printed, the plus sign dropped.
 function expectedCsv(text) {
   const rows = text.split('\n').map((l) => ROW.exec(l)).filter(Boolean).map((m) => `${m[1]},${m[2]},${m[3].replace(/^\+/, '')}`);
-  return ['time_s,force_N,acceleration_m_s2', ...rows].join('\n') + '\n';
+  return [RESULTS_CSV_HEADER, ...rows].join('\n') + '\n';
 }
 
 // (4) A second run under the same name keeps the first file, renamed with its time (after a reload too); the
@@ -212,7 +214,7 @@ async function downloadAll(browser, urls) {
   equal(Object.keys(entries).sort().join(' | '), ['beamshot/shots.csv', `springbox/${stem}.csv`, `springbox/${stem}.txt`,
     'springbox/results.csv', 'springbox/results.txt'].join(' | '), 'the zip\'s entries');
   equal(entries['beamshot/shots.csv'], await page.evaluate(() => window.lab.beamshot.log.csv()), 'the shots in the zip');
-  check(/^voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n1000,5,3,-?[\d.]+,-?[\d.]+\n$/.test(entries['beamshot/shots.csv']), 'one shot in the zip');
+  check(new RegExp(`^${CSV_HEADER}\\n1000,5,3,-?[\\d.]+,-?[\\d.]+\\n$`).test(entries['beamshot/shots.csv']), 'one shot in the zip');
   for (const name of names) {
     const s = name.slice(0, -'.txt'.length);
     equal(entries[`springbox/${name}`], texts[name], `${name} in the zip`);
