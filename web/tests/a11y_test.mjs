@@ -56,6 +56,9 @@ async function shoot(page, name, fullPage = false) {
 // Fires one shot by typing into the beamshot terminal; returns the hit line, or the miss.
 async function fire(page, v, x, y) {
   await waitForPrompt(page, 'beamshot', VOLTAGE);
+  // Keys go where the focus is: the page moves it into the terminal once the prompt is there.
+  await page.waitForFunction(() => document.activeElement === document.querySelector('#beamshot-terminal textarea'),
+    { timeout: PATIENCE });
   await page.keyboard.type(`${v}\r`, { delay: 5 });
   await waitForPrompt(page, 'beamshot', X);
   await page.keyboard.type(`${x}\r`, { delay: 5 });
