@@ -3,7 +3,9 @@
 // a virtual X server), typing, waiting for prompts and for what the page shows, catching downloads, and the
 // command line and main() of a test script.
 import { spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import {
+  copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, renameSync, rmSync, statSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -64,6 +66,27 @@ export const ENGINES = ['chromium', 'firefox'];
 //   hosts    names that resolve to 127.0.0.1 (an origin other than localhost, as on a LAN or a course host)
 //   offline  nothing but 127.0.0.1 can be reached: other names do not resolve and other addresses fail
 //   dark     the dark colour scheme (Firefox: a preference; Chromium emulates it per page, see openPage)
+// A Firefox profile that Firefox has started with once, made by the first test that needs it and kept for the
+// tests after it (one per Firefox build): its first start costs Firefox three seconds of processor time,
+// which each test's copy of it saves. Made in a folder of its own and renamed into place, so that tests
+// starting together never see half of one.
+async function firefoxTemplate(executablePath) {
+  const template = join(tmpdir(), `web-test-firefox-template-${process.getuid()}-${Math.round(statSync(executablePath).mtimeMs)}`);
+  if (existsSync(join(template, 'prefs.js'))) return template;
+  const making = mkdtempSync(`${template}-making-`);
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, userDataDir: making });
+  await browser.close();
+  try {
+    renameSync(making, template);
+  } catch {
+    rmSync(making, { recursive: true, force: true }); // another test made it first
+  }
+  return template;
+}
+
+// Both browsers are launched asking for reduced motion, so the terminals' cursors do not blink: a blinking
+// cursor redraws its terminal twice a second, which costs an idle page about a sixth of a core and the whole
+// suite minutes of processor time. No test looks at the blinking.
 export async function launch(engine = 'chromium', { hosts = [], offline = false, dark = false } = {}) {
   let browser;
   let profile = null;
@@ -71,7 +94,8 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
   // removed at close, and never asks.
   const downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
   if (engine === 'firefox') {
-    // puppeteer makes a fresh profile with these preferences and removes it at close.
+    // A copy of a profile Firefox has already started with (firefoxTemplate()), with these preferences; removed
+    // at close.
     const prefs = {
       'browser.download.dir': downloads,
       'browser.download.folderList': 2,
@@ -81,6 +105,8 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
       'browser.download.alwaysOpenPanel': false,
       'network.dns.disablePrefetch': true,
       'network.prefetch-next': false,
+      // Reduced motion (see REDUCED_MOTION).
+      'ui.prefersReducedMotion': 1,
     };
     // Over WebDriver BiDi Firefox cannot emulate media features: the scheme is the profile's.
     if (dark) prefs['layout.css.prefers-color-scheme.content-override'] = 0;
@@ -96,16 +122,16 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
         'network.proxy.no_proxies_on': ['127.0.0.1', 'localhost', ...hosts].join(','),
       });
     }
+    const executablePath = process.env.FIREFOX || '/usr/bin/firefox-esr';
+    profile = mkdtempSync(join(tmpdir(), 'web-test-firefox-'));
+    cpSync(await firefoxTemplate(executablePath), profile, { recursive: true });
     browser = await puppeteer.launch({
-      browser: 'firefox',
-      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
-      headless: true,
-      extraPrefsFirefox: prefs,
+      browser: 'firefox', executablePath, headless: true, userDataDir: profile, extraPrefsFirefox: prefs,
     });
   } else if (engine === 'chromium') {
     profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
     const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--force-prefers-reduced-motion'];
     const rules = hosts.map((h) => `MAP ${h} 127.0.0.1`);
     if (offline) {
       rules.push('MAP * ~NOTFOUND, EXCLUDE 127.0.0.1');
@@ -201,6 +227,23 @@ export function screenLines(name) {
   return lines;
 }
 
+// In the page: the terminal's last line of text (wrapped rows joined), without trailing blanks; '' if none.
+// Cheap enough to ask for many times a second, however long the terminal's scrollback.
+export function lastScreenLine(name) {
+  const buffer = window.lab[name].terminal.term.buffer.active;
+  let end = buffer.length - 1;
+  while (end >= 0) {
+    let start = end;
+    while (start > 0 && buffer.getLine(start).isWrapped) start--;
+    let text = '';
+    for (let i = start; i <= end; i++) text += buffer.getLine(i).translateToString(true);
+    text = text.trimEnd();
+    if (text !== '') return text;
+    end = start - 1;
+  }
+  return '';
+}
+
 export function screen(page, program) {
   return page.evaluate(screenLines, program);
 }
@@ -232,9 +275,13 @@ export async function type(page, program, keys, delay = 0) {
 export async function waitForPrompt(page, program, text, timeout = PATIENCE) {
   const start = Date.now();
   for (;;) {
-    const lines = await screen(page, program);
-    if (lines.length && lines[lines.length - 1].endsWith(text)) return lines;
+    // The last line first, and the whole screen only once it shows the prompt.
+    if ((await page.evaluate(lastScreenLine, program)).endsWith(text)) {
+      const lines = await screen(page, program);
+      if (lines.length && lines[lines.length - 1].endsWith(text)) return lines;
+    }
     if (Date.now() - start > timeout) {
+      const lines = await screen(page, program);
       throw new Error(`no prompt "${text}" after ${timeout} ms; the terminal shows:\n${lines.join('\n')}`);
     }
     await sleep(30);
