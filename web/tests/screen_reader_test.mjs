@@ -139,10 +139,25 @@ function start(command, argv, options = {}) {
   started.push(child);
   return child;
 }
-function stopAll() {
-  for (const child of started.reverse()) {
-    try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
+// Sends a signal to a process group; false when no process of it is left.
+function signalGroup(pid, signal) {
+  try {
+    process.kill(-pid, signal);
+    return true;
+  } catch {
+    return false;
   }
+}
+// Stops every program started and waits until their process groups are gone: a browser that is still
+// writing its profile while the test's folder is removed makes the removal fail. A group that has not ended
+// after PATIENCE is killed.
+async function stopAll() {
+  const groups = started.reverse().map((child) => child.pid);
+  for (const pid of groups) signalGroup(pid, 'SIGTERM');
+  for (const until = Date.now() + PATIENCE; groups.some((pid) => signalGroup(pid, 0)) && Date.now() < until;) {
+    await sleep(50);
+  }
+  for (const pid of groups) signalGroup(pid, 'SIGKILL');
 }
 
 // The virtual X server; it writes the display number it took to the pipe given.
@@ -393,8 +408,11 @@ async function main() {
 
 // Stops what the test started, prints what Orca said (and, on failure, how often Orca's debug log says it
 // passed over an event), and ends with the test's status.
-function finish() {
-  stopAll();
+let finishing = false;
+async function finish() {
+  if (finishing) return;
+  finishing = true;
+  await stopAll();
   const record = heard().map((u) => `${(u.at / 1000).toFixed(2).padStart(7)}  ${u.text}`).join('\n');
   if (args.record) writeFileSync(args.record, `${record}\n`);
   console.log(`What Orca said (${args.engine}; seconds since the test began):\n${record}`);
@@ -405,7 +423,14 @@ function finish() {
     }
   }
   if (args.keep) console.log(`speech log and Orca's debug log kept in ${root}`);
-  else rmSync(root, { recursive: true, force: true });
+  else {
+    // A process that ended only by SIGKILL may leave files behind for a moment; a few tries remove them.
+    try {
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (error) {
+      console.log(`could not remove ${root}: ${error.message}`);
+    }
+  }
   const time = `${((Date.now() - began) / 1000).toFixed(1)} s`;
   console.log(failures.length ? `${failures.length} checks failed (${time}):\n${failures.join('\n')}` : `passed in ${time}`);
   process.exit(failures.length ? 1 : 0);
@@ -413,17 +438,17 @@ function finish() {
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => {
     fail(`stopped by ${signal}`);
-    finish();
+    void finish();
   });
 }
 // Well before CTest's time limit, the test stops by itself, so that nothing it started is left running.
 setTimeout(() => {
   fail(`not finished after ${DEADLINE / 1000} s`);
-  finish();
+  void finish();
 }, DEADLINE);
 try {
   await main();
 } catch (error) {
   fail(error.message);
 }
-finish();
+await finish();
