@@ -485,7 +485,8 @@ export class WebKit {
     } catch {
       // already gone
     }
-    rmSync(this.home, { recursive: true, force: true });
+    // The browser may still be writing there as it ends: the removal tries again for a moment.
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
