@@ -113,9 +113,10 @@ async function expectFocus(page, want, what) {
 }
 
 // (1) axe-core in every state: just loaded, after shots, the springbox tab, after a run with its plot shown
-// (and the file's text opened), and all of it again in the dark theme.
+// (and the file's text opened), and, from the file on disk, all of it again in the dark theme (the colours
+// do not depend on the way the page was opened).
 async function axeCase(browser, url) {
-  for (const scheme of ['light', 'dark']) {
+  for (const scheme of mode === 'file' ? ['light', 'dark'] : ['light']) {
     let darkBrowser = null;
     let page;
     if (chromium) {

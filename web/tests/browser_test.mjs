@@ -687,6 +687,7 @@ const CASES = {
 runCase(options, CASES, {
   script: 'browser_test.mjs',
   usage: ' [--beamshot NATIVE --springbox NATIVE]',
-  // The static host's name resolves to 127.0.0.1; the offline case gets a browser that reaches nothing else.
-  start: (engine, mode) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: options.case === 'offline' }),
+  // The static host's name resolves to 127.0.0.1; with the offline case the browser reaches nothing else (the
+  // other cases need nothing else: the page fetches nothing).
+  start: (engine, mode, served, names) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [], offline: names.includes('offline') }),
 });

@@ -10,7 +10,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import puppeteer, { Page, TimeoutError } from 'puppeteer-core';
 import { RESULTS_ROW } from '../src/results.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -20,6 +20,12 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // How long a test waits for something it expects to see before it fails: long, since what it waits for
 // comes sooner or later on a machine busy with other work, and waiting costs nothing once it has come.
 export const PATIENCE = 90000;
+
+// How often a wait looks again, in ms. Puppeteer's pages look in the page itself (waitForFunction): asking
+// the browser from here every few milliseconds, or looking at every frame, costs both sides processor time
+// (Firefox: a fifth of a core while a test waits), which the suite, bound by the machine's cores, pays in
+// minutes.
+export const POLL = 50;
 
 // Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, stop }.
 export function serve(site, ...extra) {
@@ -165,6 +171,9 @@ export async function openPage(browser, url, hash = '') {
   if (browser.dark && browser.engine === 'chromium') await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
+  // The page's waits look again every POLL ms, not at every frame (see POLL).
+  const waitForFunction = page.waitForFunction.bind(page);
+  page.waitForFunction = (fn, options = {}, ...args) => waitForFunction(fn, { polling: POLL, ...options }, ...args);
   await page.goto(`${url}?test${hash}`);
   await page.waitForFunction((name) => window.lab && window.lab[name].terminal.running,
     {}, hash === '#springbox' ? 'springbox' : 'beamshot');
@@ -172,14 +181,27 @@ export async function openPage(browser, url, hash = '') {
 }
 
 // Waits until the function, run in the page with the arguments given (JSON values), returns a true value;
-// returns that value. Works with any driver that has evaluate(fn, ...args): puppeteer's pages and WebKit.
+// returns that value (a JSON value). A function that throws (the page still loading) counts as false. Works
+// with puppeteer's pages, which look in the page every POLL ms, and with any driver that has
+// evaluate(fn, ...args), such as WebKit, asked from here.
 export async function waitUntil(page, fn, args = [], { timeout = PATIENCE, what = 'a condition' } = {}) {
+  if (page instanceof Page) {
+    // The function wrapped in one that turns a throw into null, made as source text, as puppeteer sends a
+    // function to the page by its text.
+    const guarded = new Function(`return (...args) => { try { return (${fn})(...args); } catch { return null; } }`)();
+    try {
+      return await (await page.waitForFunction(guarded, { timeout, polling: POLL }, ...args)).jsonValue();
+    } catch (e) {
+      if (e instanceof TimeoutError) throw new Error(`no ${what} after ${timeout} ms`);
+      throw e;
+    }
+  }
   const start = Date.now();
   for (;;) {
     const value = await page.evaluate(fn, ...args).catch(() => null);
     if (value) return value;
     if (Date.now() - start > timeout) throw new Error(`no ${what} after ${timeout} ms`);
-    await sleep(30);
+    await sleep(POLL);
   }
 }
 
@@ -272,21 +294,25 @@ export async function type(page, program, keys, delay = 0) {
 }
 
 // Waits until the terminal's text ends with the given line (the prompt the program waits at).
+// Resolves to the screen's lines. Looks at the last line, and at the whole screen only once it shows the
+// prompt: the scrollback may be thousands of lines.
 export async function waitForPrompt(page, program, text, timeout = PATIENCE) {
-  const start = Date.now();
-  for (;;) {
-    // The last line first, and the whole screen only once it shows the prompt.
-    if ((await page.evaluate(lastScreenLine, program)).endsWith(text)) {
-      const lines = await screen(page, program);
-      if (lines.length && lines[lines.length - 1].endsWith(text)) return lines;
-    }
-    if (Date.now() - start > timeout) {
-      const lines = await screen(page, program);
-      throw new Error(`no prompt "${text}" after ${timeout} ms; the terminal shows:\n${lines.join('\n')}`);
-    }
-    await sleep(30);
+  try {
+    return await waitUntil(page, promptShown, [program, text], { timeout, what: `prompt "${text}"` });
+  } catch (e) {
+    const lines = await screen(page, program);
+    throw new Error(`${e.message}; the terminal shows:\n${lines.join('\n')}`);
   }
 }
+// In the page: the screen's lines if the last ends with the text, else null. Made from the source of the two
+// functions above, as a function sent to the page takes nothing along from here.
+const promptShown = new Function(`return (name, text) => {
+  const lastScreenLine = ${lastScreenLine};
+  const screenLines = ${screenLines};
+  if (!lastScreenLine(name).endsWith(text)) return null;
+  const lines = screenLines(name);
+  return lines.length && lines[lines.length - 1].endsWith(text) ? lines : null;
+}`)();
 
 export async function waitForEnd(page, program, timeout = PATIENCE) {
   await page.waitForFunction((name) => !window.lab[name].terminal.running, { timeout }, program);
@@ -516,49 +542,63 @@ export function parseOptions(argv = process.argv.slice(2)) {
 export const SKIPPED = 77;
 export class Skip extends Error {}
 
-// main() of a test script: checks the command line (--build DIR --case NAME [--engine E] [--mode M]
-// [--shots DIR]; screenshots go to DIR/ENGINE/MODE, options.shots), makes the page reachable in the mode
-// (serve), starts the engine (start; may throw Skip), runs the case as case(browser, url, served), fails it
-// on errors in the page it returns, and exits 0 (passed), 1 (failed), 2 (usage) or 77 (skipped).
+// main() of a test script: checks the command line (--build DIR --case NAME[,NAME...] [--engine E]
+// [--mode M] [--shots DIR]; screenshots go to DIR/ENGINE/MODE, options.shots), starts the engine once
+// (start(engine, mode, served, names); may throw Skip) and runs each case named in turn: the page made
+// reachable in the mode for that case alone (serve), the case run as case(browser, url, served) and failed on
+// errors in the page it returns. In Chromium and Firefox each case gets a browser context of its own
+// (storage, cache and pages of its own, as a fresh browser has): one start for several cases saves the
+// processor time of starting the browser again (Firefox: five seconds). Exits 0 (all passed), 1 (any
+// failed), 2 (usage) or 77 (skipped).
 export async function runCase(options, cases, {
   script, engines = ENGINES, modes = MODES, defaultMode = 'server', usage = '',
   serve = (mode) => servePage(mode, options.build),
   start = (engine, mode) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] }),
 } = {}) {
-  const test = cases[options.case];
+  const names = (options.case || '').split(',');
   const engine = options.engine || engines[0];
   const mode = options.mode || defaultMode;
-  if (!test || !options.build || !engines.includes(engine) || !modes.includes(mode)) {
-    console.error(`usage: node ${script} --build DIR --case ${Object.keys(cases).join('|')} [--engine ${engines.join('|')}] `
+  if (!names.every((n) => cases[n]) || !options.build || !engines.includes(engine) || !modes.includes(mode)) {
+    console.error(`usage: node ${script} --build DIR --case ${Object.keys(cases).join('|')}[,...] [--engine ${engines.join('|')}] `
       + `[--mode ${modes.join('|')}]${usage} [--shots DIR]`);
     process.exit(2);
   }
-  const name = `${options.case} (${engine}, ${mode})`;
   if (options.shots) {
     options.shots = join(options.shots, engine, mode);
     mkdirSync(options.shots, { recursive: true });
   }
-  const served = await serve(mode);
+  // The first case's page is made reachable before the engine starts, which may need its address.
+  let served = await serve(mode);
   let browser;
   try {
-    browser = await start(engine, mode, served);
+    browser = await start(engine, mode, served, names);
   } catch (e) {
     served.stop();
     if (!(e instanceof Skip)) throw e;
-    console.log(`${name}: skipped, ${e.message}`);
+    console.log(`${names.join(', ')} (${engine}, ${mode}): skipped, ${e.message}`);
     process.exit(SKIPPED);
   }
-  let failed = false;
-  try {
-    const page = await test(browser, served.url, served);
-    if (page && page.errors && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${name}: passed`);
-  } catch (e) {
-    failed = true;
-    console.error(`${name}: FAILED\n${e.stack || e}`);
-  } finally {
-    await browser.close();
-    served.stop();
+  let failed = 0;
+  for (const [i, name] of names.entries()) {
+    if (i > 0) served = await serve(mode);
+    let context = browser;
+    if (browser.createBrowserContext) {
+      context = await browser.createBrowserContext();
+      Object.assign(context, { engine: browser.engine, dark: browser.dark });
+    }
+    try {
+      const page = await cases[name](context, served.url, served);
+      if (page && page.errors && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
+      console.log(`${name} (${engine}, ${mode}): passed`);
+    } catch (e) {
+      failed++;
+      console.error(`${name} (${engine}, ${mode}): FAILED\n${e.stack || e}`);
+    } finally {
+      if (context !== browser) await context.close().catch(() => {});
+      served.stop();
+    }
   }
+  await browser.close();
+  if (names.length > 1) console.log(`${names.length - failed} of ${names.length} cases passed`);
   process.exit(failed ? 1 : 0);
 }

@@ -197,7 +197,7 @@ const CHROMIUM_ONLY = ['on_screen_keyboard', 'dictation', 'composition'];
 
 runCase(options, CASES, {
   script: 'typing_test.mjs',
-  engines: CHROMIUM_ONLY.includes(options.case) ? ['chromium'] : ENGINES,
+  engines: (options.case || '').split(',').some((name) => CHROMIUM_ONLY.includes(name)) ? ['chromium'] : ENGINES,
   defaultMode: 'file',
   usage: ` (${CHROMIUM_ONLY.join(', ')}: Chromium only)`,
 });

@@ -2,7 +2,7 @@
 // (and a class file for a student) keep their own storage; removing asks first; a run never replaces an
 // earlier results file; Download all saves everything as one zip; each results file has its CSV.
 //
-//   node work_test.mjs --build DIR --case NAME [--engine chromium|firefox] [--mode file|static] [--shots DIR]
+//   node work_test.mjs --build DIR --case NAME[,NAME...] [--engine chromium|firefox] [--mode file|static] [--shots DIR]
 //
 // DIR is the web edition's build folder (bench-experiments.html). Cases: apart, adopted, kept_apart_by_name,
 // confirm, download_all.
@@ -13,12 +13,11 @@ import { unzipSync, strFromU8 } from 'fflate';
 import { RESULTS_CSV_HEADER } from '../src/results.js';
 import { CSV_HEADER } from '../src/shots.js';
 import {
-  ENGINES, HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded,
-  equal, launch, openPage, serve, type, waitForPrompt,
+  HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded, equal,
+  openPage, parseOptions, runCase, serve, type, waitForPrompt,
 } from './lab.mjs';
 
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const options = parseOptions();
 
 // A class file's student block, as the class kit writes it into the page.
 const STUDENT = { name: 'Ana Novak', seed: Buffer.from('seed-for-ana-novak-32-bytes-long').toString('base64') };
@@ -269,34 +268,8 @@ async function adopted(browser, urls, opened) {
 
 const CASES = { apart, adopted, kept_apart_by_name: keptApartByName, confirm: confirmCase, download_all: downloadAll };
 
-async function main() {
-  const test = CASES[options.case];
-  const engine = options.engine || 'chromium';
-  const mode = options.mode || 'file';
-  if (!test || !options.build || !ENGINES.includes(engine) || !['file', 'static'].includes(mode)) {
-    console.error(`usage: node work_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}] `
-      + '[--mode file|static] [--shots DIR]');
-    process.exit(2);
-  }
-  if (options.shots) {
-    options.shots = join(options.shots, engine, mode);
-    mkdirSync(options.shots, { recursive: true });
-  }
-  const opened = await twoCopies(mode);
-  const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] });
-  let failed = false;
-  try {
-    const page = await test(browser, opened.urls, opened);
-    if (page && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
-    console.log(`${options.case} (${engine}, ${mode}): passed`);
-  } catch (e) {
-    failed = true;
-    console.error(`${options.case} (${engine}, ${mode}): FAILED\n${e.stack || e}`);
-  } finally {
-    await browser.close();
-    opened.stop();
-  }
-  process.exit(failed ? 1 : 0);
-}
-
-main();
+// Each case opens two copies of the page (twoCopies, made afresh for it): it is handed their addresses.
+const withCopies = ([name, test]) => [name, (browser, url, opened) => test(browser, opened.urls, opened)];
+runCase(options, Object.fromEntries(Object.entries(CASES).map(withCopies)), {
+  script: 'work_test.mjs', modes: ['file', 'static'], defaultMode: 'file', serve: (mode) => twoCopies(mode),
+});
