@@ -113,8 +113,8 @@ async function expectFocus(page, want, what) {
 }
 
 // (1) axe-core in every state: just loaded, after shots, the springbox tab, after a run with its plot shown
-// (and the file's text opened), and, from the file on disk, all of it again in the dark theme (the colours
-// do not depend on the way the page was opened).
+// (and the file's text opened), and, from the file on disk, all of it again in the dark theme and (Chromium)
+// a shot with forced colours (the colours do not depend on the way the page was opened).
 async function axeCase(browser, url) {
   for (const scheme of mode === 'file' ? ['light', 'dark'] : ['light']) {
     let darkBrowser = null;
@@ -151,8 +151,9 @@ async function axeCase(browser, url) {
     await page.close();
     if (darkBrowser) await darkBrowser.close();
   }
-  if (!chromium) return null;
-  // Forced colours (as Windows' high contrast themes): nothing may vanish; looked at in the screenshot.
+  if (!chromium || mode !== 'file') return null;
+  // Forced colours (as Windows' high contrast themes), from disk: nothing may vanish; looked at in the
+  // screenshot.
   const page = await openPage(browser, url);
   const session = await page.createCDPSession();
   await session.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });

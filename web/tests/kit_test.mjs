@@ -4,7 +4,7 @@
 // given that student's constants (beamshot_kit and springbox_kit, built from the web entries), and not the
 // built-in apparatus.
 //
-//   node kit_test.mjs --build DIR --case cli_file|page_kit [--engine chromium|firefox|webkit]
+//   node kit_test.mjs --build DIR --case cli_file|page_kit[,...] [--engine chromium|firefox|webkit]
 //     --beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]
 //
 // DIR is the web edition's build folder (bench-experiments.html). Noise is set aside: a hit must lie within
@@ -237,8 +237,18 @@ const CASES = { cli_file: cliFile, page_kit: pageKit };
 // for Chromium and Firefox; for WebKit, its one window behind the few page operations the cases use.
 async function startBrowser(engine) {
   if (engine !== 'webkit') {
+    // Each case in a browser context of its own (storage and pages of its own, as a fresh browser has).
     const browser = await launch(engine);
-    return { open: (url) => openPage(browser, url), close: () => browser.close() };
+    let context = null;
+    return {
+      async begin() {
+        if (context) await context.close();
+        context = await browser.createBrowserContext();
+        Object.assign(context, { engine: browser.engine, dark: browser.dark });
+      },
+      open: (url) => openPage(context, url),
+      close: () => browser.close(),
+    };
   }
   let webkit;
   try {
@@ -275,31 +285,35 @@ async function startBrowser(engine) {
 }
 
 async function main() {
-  const test = CASES[options.case];
+  const names = (options.case || '').split(',');
   const engine = options.engine || 'chromium';
   const natives = ['beamshot-kit', 'springbox-kit', 'beamshot', 'springbox'];
-  if (!test || !options.build || ![...ENGINES, 'webkit'].includes(engine) || natives.some((n) => !options[n])) {
-    console.error(`usage: node kit_test.mjs --build DIR --case ${Object.keys(CASES).join('|')} [--engine ${ENGINES.join('|')}|webkit] `
+  if (!names.every((n) => CASES[n]) || !options.build || ![...ENGINES, 'webkit'].includes(engine) || natives.some((n) => !options[n])) {
+    console.error(`usage: node kit_test.mjs --build DIR --case ${Object.keys(CASES).join('|')}[,...] [--engine ${ENGINES.join('|')}|webkit] `
       + '--beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]');
     process.exit(2);
   }
-  if (options.shots) {
-    options.shots = join(options.shots, engine, 'kit', options.case);
-    mkdirSync(options.shots, { recursive: true });
-  }
-  const dir = mkdtempSync(join(tmpdir(), 'kit-test-'));
+  const shots = options.shots;
   const browser = await startBrowser(engine);
-  let failed = false;
-  try {
-    await test(browser, dir);
-    console.log(`${options.case} (${engine}): passed`);
-  } catch (e) {
-    failed = true;
-    console.error(`${options.case} (${engine}): FAILED\n${e.stack || e}`);
-  } finally {
-    await browser.close();
-    rmSync(dir, { recursive: true, force: true });
+  let failed = 0;
+  for (const name of names) {
+    if (shots) {
+      options.shots = join(shots, engine, 'kit', name);
+      mkdirSync(options.shots, { recursive: true });
+    }
+    const dir = mkdtempSync(join(tmpdir(), 'kit-test-'));
+    try {
+      if (browser.begin) await browser.begin();
+      await CASES[name](browser, dir);
+      console.log(`${name} (${engine}): passed`);
+    } catch (e) {
+      failed++;
+      console.error(`${name} (${engine}): FAILED\n${e.stack || e}`);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   }
+  await browser.close();
   process.exit(failed ? 1 : 0);
 }
 
