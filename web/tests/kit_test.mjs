@@ -18,7 +18,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  ENGINES, PATIENCE, SEPARATOR, check, downloaded, equal, launch, openPage, sleep, transcript, type,
+  ENGINES, PATIENCE, SEPARATOR, check, downloaded, equal, launch, newContext, openPage, sleep, transcript, type,
   waitForEnd,
 } from './lab.mjs';
 import { MINIBROWSER, WebKit } from './lab.mjs';
@@ -243,8 +243,7 @@ async function startBrowser(engine) {
     return {
       async begin() {
         if (context) await context.close();
-        context = await browser.createBrowserContext();
-        Object.assign(context, { engine: browser.engine, dark: browser.dark });
+        context = await newContext(browser);
       },
       open: (url) => openPage(context, url),
       close: () => browser.close(),

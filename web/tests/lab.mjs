@@ -163,6 +163,13 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
   return browser;
 }
 
+// A browser context of the browser given (storage, cache and pages of its own, as a fresh browser has), which
+// openPage takes as it takes the browser.
+export async function newContext(browser) {
+  const context = await browser.createBrowserContext();
+  return Object.assign(context, { engine: browser.engine, dark: browser.dark });
+}
+
 // A new page in test mode (?test) showing the given tab; errors in the page fail the test.
 export async function openPage(browser, url, hash = '') {
   const page = await browser.newPage();
@@ -293,9 +300,9 @@ export async function type(page, program, keys, delay = 0) {
   }
 }
 
-// Waits until the terminal's text ends with the given line (the prompt the program waits at).
-// Resolves to the screen's lines. Looks at the last line, and at the whole screen only once it shows the
-// prompt: the scrollback may be thousands of lines.
+// Waits until the terminal's text ends with the given line (the prompt the program waits at); resolves to the
+// screen's lines. Looks at the last line, and at the whole screen only once it shows the prompt: the
+// scrollback may be thousands of lines.
 export async function waitForPrompt(page, program, text, timeout = PATIENCE) {
   try {
     return await waitUntil(page, promptShown, [program, text], { timeout, what: `prompt "${text}"` });
@@ -581,11 +588,7 @@ export async function runCase(options, cases, {
   let failed = 0;
   for (const [i, name] of names.entries()) {
     if (i > 0) served = await serve(mode);
-    let context = browser;
-    if (browser.createBrowserContext) {
-      context = await browser.createBrowserContext();
-      Object.assign(context, { engine: browser.engine, dark: browser.dark });
-    }
+    const context = browser.createBrowserContext ? await newContext(browser) : browser;
     try {
       const page = await cases[name](context, served.url, served);
       if (page && page.errors && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
