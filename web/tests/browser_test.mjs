@@ -450,9 +450,9 @@ async function pastedShots(browser, url) {
   return page;
 }
 
-// (i) Nothing lost: the shot list and the results files outlive a reload until they are removed; where the
-// browser refuses storage, or a write to it fails, the page says so and leaving it with anything not
-// downloaded asks first.
+// (i) Nothing lost: the shot list and the results files outlive a reload until they are removed; and (from
+// disk) where the browser refuses storage, or a write to it fails, the page says so and leaving it with
+// anything not downloaded asks first.
 async function kept(browser, url) {
   const page = await openPage(browser, url);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
@@ -491,6 +491,9 @@ async function kept(browser, url) {
   await reopened();
   equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after Remove and a reload');
   equal(await page.$$eval('#springbox-files li', (e) => e.length), 0, 'files after Remove and a reload');
+  // Storage that fails or is refused is made so in the page itself, the same whichever way it was opened:
+  // checked from disk.
+  if (options.mode !== 'file') return page;
   await page.close();
 
   // Storage that fails after the page opened (a full disk): the page says so, and a shot it could not keep
