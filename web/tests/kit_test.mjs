@@ -15,17 +15,15 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  ENGINES, PATIENCE, SEPARATOR, check, downloaded, equal, launch, newContext, openPage, sleep, transcript, type,
-  waitForEnd,
+  ENGINES, PATIENCE, SEPARATOR, check, downloaded, equal, launch, openPage, parseOptions, runCase, sleep,
+  startWebKit, transcript, type, waitForEnd,
 } from './lab.mjs';
-import { MINIBROWSER, WebKit } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const options = parseOptions();
 
 // axe-core from the project's own node_modules, evaluated in the page: the WCAG 2.1 A and AA rules over the
 // "For teachers" section with its answer key and the guide open.
@@ -152,7 +150,7 @@ async function compareRuns(page, v) {
 
 // Opens a student's file from disk and checks it against the native programs with its values.
 async function checkStudentFile(browser, file, name, values) {
-  const page = await browser.open(`file://${file}`);
+  const page = await open(browser, `file://${file}`);
   const title = await page.title();
   check(title.includes(name) && title.includes(TITLE), `title "${title}" names ${name}`);
   const apparatus = await page.evaluate(() => window.lab.student && window.lab.student.apparatus);
@@ -164,7 +162,7 @@ async function checkStudentFile(browser, file, name, values) {
   equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed', 'what the block holds');
   for (const value of Object.values(values)) check(!block[1].includes(String(value)), `${value} in the block`);
   await compareShots(page, values);
-  if (options.shots) await page.screenshot({ path: join(options.shots, 'student-beamshot.png') });
+  if (options.shots) await page.screenshot({ path: join(options.shots, `kit-student-${basename(file, '.html')}.png`) });
   await page.click('[data-tab="springbox"]');
   await page.waitForFunction(() => window.lab.springbox.terminal.running);
   await compareRuns(page, values);
@@ -190,7 +188,7 @@ function commandKit(dir) {
   return out;
 }
 
-async function cliFile(browser, dir) {
+async function cliFile(browser, url, { dir }) {
   const out = commandKit(dir);
   const csv = readFileSync(join(out, 'answer-key.csv'), 'utf8');
   const name = 'Zoë Ðorđević';
@@ -199,10 +197,10 @@ async function cliFile(browser, dir) {
 
 // The lab file's "For teachers" section: the same key and roster give the command's answer key; a file saved
 // from the page runs its student's apparatus.
-async function pageKit(browser, dir) {
+async function pageKit(browser, url, { dir }) {
   const lab = join(dir, 'bench-experiments.html');
   writeFileSync(lab, readFileSync(join(options.build, 'bench-experiments.html')));
-  const page = await browser.open(`file://${lab}`);
+  const page = await open(browser, `file://${lab}`);
   await page.evaluate((roster, key) => {
     document.getElementById('kit-details').open = true;
     document.getElementById('kit-roster').value = roster;
@@ -213,7 +211,7 @@ async function pageKit(browser, dir) {
   await page.evaluate(() => { document.getElementById('guide-details').open = true; });
   await page.waitForFunction(() => document.getElementById('guide').textContent.startsWith('# Teacher\'s guide'));
   await axe(page);
-  if (options.shots) await page.screenshot({ path: join(options.shots, 'kit-section.png'), fullPage: true });
+  if (options.shots) await page.screenshot({ path: join(options.shots, 'kit-teachers-section.png'), fullPage: true });
   await page.click('#kit-csv');
   const csv = await downloaded(page, 'answer-key.csv');
   equal(csv, readFileSync(join(commandKit(dir), 'answer-key.csv'), 'utf8'), 'the page\'s answer key against the command\'s');
@@ -233,32 +231,14 @@ async function pageKit(browser, dir) {
 
 const CASES = { cli_file: cliFile, page_kit: pageKit };
 
-// A browser of the engine given, with open(url) giving a page in test mode that shows beamshot: puppeteer's
-// for Chromium and Firefox; for WebKit, its one window behind the few page operations the cases use.
-async function startBrowser(engine) {
-  if (engine !== 'webkit') {
-    // Each case in a browser context of its own (storage and pages of its own, as a fresh browser has).
-    const browser = await launch(engine);
-    let context = null;
-    return {
-      async begin() {
-        if (context) await context.close();
-        context = await newContext(browser);
-      },
-      open: (url) => openPage(context, url),
-      close: () => browser.close(),
-    };
-  }
-  let webkit;
-  try {
-    if (!MINIBROWSER) throw new Error('MiniBrowser of WebKitGTK not found');
-    webkit = await WebKit.start();
-    await webkit.open();
-  } catch (e) {
-    console.log(`${options.case} (webkit): skipped, the WebKit driver cannot start a browser: ${e.message}`);
-    if (webkit) webkit.kill();
-    process.exit(77);
-  }
+// A page in test mode that shows beamshot: puppeteer's (Chromium, Firefox; the browser being a case's browser
+// context) or WebKit's one window (the browser being webKitBrowser()'s).
+const open = (browser, url) => (browser.open ? browser.open(url) : openPage(browser, url));
+
+// WebKit's one window behind the few page operations the cases use, with open(url); throws Skip when this
+// machine's driver cannot start a browser.
+async function webKitBrowser() {
+  const webkit = await startWebKit();
   const page = {
     errors: [],
     // A function with its arguments, or a script's text.
@@ -283,37 +263,17 @@ async function startBrowser(engine) {
   };
 }
 
-async function main() {
-  const names = (options.case || '').split(',');
-  const engine = options.engine || 'chromium';
-  const natives = ['beamshot-kit', 'springbox-kit', 'beamshot', 'springbox'];
-  if (!names.every((n) => CASES[n]) || !options.build || ![...ENGINES, 'webkit'].includes(engine) || natives.some((n) => !options[n])) {
-    console.error(`usage: node kit_test.mjs --build DIR --case ${Object.keys(CASES).join('|')}[,...] [--engine ${ENGINES.join('|')}|webkit] `
-      + '--beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]');
-    process.exit(2);
-  }
-  const shots = options.shots;
-  const browser = await startBrowser(engine);
-  let failed = 0;
-  for (const name of names) {
-    if (shots) {
-      options.shots = join(shots, engine, 'kit', name);
-      mkdirSync(options.shots, { recursive: true });
-    }
+// Each case gets a folder of its own for the files it makes, opened from disk.
+runCase(options, CASES, {
+  script: 'kit_test.mjs',
+  engines: [...ENGINES, 'webkit'],
+  modes: ['file'],
+  defaultMode: 'file',
+  required: ['beamshot-kit', 'springbox-kit', 'beamshot', 'springbox'],
+  usage: ' --beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE',
+  serve: () => {
     const dir = mkdtempSync(join(tmpdir(), 'kit-test-'));
-    try {
-      if (browser.begin) await browser.begin();
-      await CASES[name](browser, dir);
-      console.log(`${name} (${engine}): passed`);
-    } catch (e) {
-      failed++;
-      console.error(`${name} (${engine}): FAILED\n${e.stack || e}`);
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
-  }
-  await browser.close();
-  process.exit(failed ? 1 : 0);
-}
-
-main();
+    return { url: null, dir, stop: () => rmSync(dir, { recursive: true, force: true }) };
+  },
+  start: (engine) => (engine === 'webkit' ? webKitBrowser() : launch(engine)),
+});

@@ -163,13 +163,6 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
   return browser;
 }
 
-// A browser context of the browser given (storage, cache and pages of its own, as a fresh browser has), which
-// openPage takes as it takes the browser.
-export async function newContext(browser) {
-  const context = await browser.createBrowserContext();
-  return Object.assign(context, { engine: browser.engine, dark: browser.dark });
-}
-
 // A new page in test mode (?test) showing the given tab; errors in the page fail the test.
 export async function openPage(browser, url, hash = '') {
   const page = await browser.newPage();
@@ -550,22 +543,23 @@ export const SKIPPED = 77;
 export class Skip extends Error {}
 
 // main() of a test script: checks the command line (--build DIR --case NAME[,NAME...] [--engine E]
-// [--mode M] [--shots DIR]; screenshots go to DIR/ENGINE/MODE, options.shots), starts the engine once
-// (start(engine, mode, served, names); may throw Skip) and runs each case named in turn: the page made
-// reachable in the mode for that case alone (serve), the case run as case(browser, url, served) and failed on
-// errors in the page it returns. In Chromium and Firefox each case gets a browser context of its own
-// (storage, cache and pages of its own, as a fresh browser has): one start for several cases saves the
-// processor time of starting the browser again (Firefox: five seconds). Exits 0 (all passed), 1 (any
-// failed), 2 (usage) or 77 (skipped).
+// [--mode M] [--shots DIR] and the script's required options; screenshots go to DIR/ENGINE/MODE,
+// options.shots), starts the engine once (start(engine, mode, served, names); may throw Skip) and runs each
+// case named in turn: the page made reachable in the mode for that case alone (serve), the case run as
+// case(browser, url, served) and failed on errors in the page it returns. In Chromium and Firefox each case
+// gets a browser context of its own (storage, cache and pages of its own, as a fresh browser has): one start
+// for several cases saves the processor time of starting the browser again (Firefox: five seconds). Exits 0
+// (all passed), 1 (any failed), 2 (usage) or 77 (skipped).
 export async function runCase(options, cases, {
-  script, engines = ENGINES, modes = MODES, defaultMode = 'server', usage = '',
+  script, engines = ENGINES, modes = MODES, defaultMode = 'server', required = [], usage = '',
   serve = (mode) => servePage(mode, options.build),
   start = (engine, mode) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] }),
 } = {}) {
   const names = (options.case || '').split(',');
   const engine = options.engine || engines[0];
   const mode = options.mode || defaultMode;
-  if (!names.every((n) => cases[n]) || !options.build || !engines.includes(engine) || !modes.includes(mode)) {
+  if (!names.every((n) => cases[n]) || !options.build || !engines.includes(engine) || !modes.includes(mode)
+    || required.some((option) => !options[option])) {
     console.error(`usage: node ${script} --build DIR --case ${Object.keys(cases).join('|')}[,...] [--engine ${engines.join('|')}] `
       + `[--mode ${modes.join('|')}]${usage} [--shots DIR]`);
     process.exit(2);
@@ -588,7 +582,9 @@ export async function runCase(options, cases, {
   let failed = 0;
   for (const [i, name] of names.entries()) {
     if (i > 0) served = await serve(mode);
-    const context = browser.createBrowserContext ? await newContext(browser) : browser;
+    // openPage takes the context as it takes the browser.
+    const context = browser.createBrowserContext
+      ? Object.assign(await browser.createBrowserContext(), { engine: browser.engine, dark: browser.dark }) : browser;
     try {
       const page = await cases[name](context, served.url, served);
       if (page && page.errors && page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
