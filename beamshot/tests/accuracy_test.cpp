@@ -207,3 +207,33 @@ TEST(beamshot_accuracy, ClassKitApparatusKeepsTheReportingRule) {
     r_p = built_in_position;
     q_p = built_in_charge;
 }
+
+// The class kit's charge deflects shots measurably over the whole detector at low voltages: at every one of
+// the 16 corners of the ranges, every detected shot of a 5 cm grid of aims at 30 V and at 100 V lands at
+// least 2 mm (four times the aiming error) from its aim.
+TEST(beamshot_accuracy, ClassKitChargeDeflectsEveryShotAtLowVoltages) {
+    const Vector3d built_in_position = r_p;
+    const double built_in_charge = q_p;
+    for (int bits = 0; bits < 16; ++bits) {
+        std::string choice;
+        for (int i = 0; i < 4; ++i) choice += (bits >> i & 1) ? 'H' : 'L';
+        SCOPED_TRACE(choice);
+        r_p = Vector3d(drawn("charge_x_m", choice[0]), drawn("charge_y_m", choice[1]), drawn("charge_z_m", choice[2]));
+        q_p = drawn("charge_C", choice[3]);
+        double least = 1;
+        for (double voltage : {30.0, 100.0}) {
+            for (int i = -4; i <= 4; ++i) {
+                for (int j = -4; j <= 4; ++j) {
+                    const double x = 0.05 * i, y = 0.05 * j;
+                    const PathEnd end = trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), 2000000);
+                    const bool hit = end.outcome == PATH_CROSSED && std::fabs(end.position.x) <= 0.2 &&
+                                     std::fabs(end.position.y) <= 0.2;
+                    if (hit) least = std::fmin(least, std::hypot(end.position.x - x, end.position.y - y));
+                }
+            }
+        }
+        EXPECT_GE(least, 2e-3);  // 2.6 mm at the weakest charge nearest the screen
+    }
+    r_p = built_in_position;
+    q_p = built_in_charge;
+}
