@@ -151,11 +151,10 @@ TEST(beamshot_accuracy, ExactHitJustInsideAnEdgeReportedAsAMiss) {
 
 }  // namespace
 
-// The class kit's apparatus (web/kit-facts.json): the charge anywhere in -8 to 8 cm across the beam, 6 to 16 cm
-// in front of the screen, -0.5e-10 to -1.4e-10 C. At 5 of the 16 corners of those ranges and at their centre
-// the reporting rule holds on the coarse grid and beside the charge line, and on the grid every hit lies within
-// 0.2 mm of the exact crossing (0.14 mm at the worst corner, a weak charge far from the screen and from the far
-// corner), less than half the aiming error.
+// The class kit's apparatus (web/kit-facts.json): the charge's position and size anywhere in the kit's ranges.
+// At 5 of the 16 corners of those ranges and at their centre the reporting rule holds on the coarse grid and
+// beside the charge line, and on the grid every hit lies within 0.2 mm of the exact crossing (0.14 mm at the
+// worst corner, a weak charge far from the screen and from the far corner), less than half the aiming error.
 namespace {
 
 // The kit's lowest ('L'), middle ('M') or highest ('H') value of a drawn quantity, as the page computes it.
