@@ -159,7 +159,7 @@ async function checkStudentFile(browser, file, name, values) {
   // The file carries the name and the seed, no value of the answer key.
   const block = /<script id="lab-student" type="application\/json">(.*?)<\/script>/.exec(readFileSync(file, 'utf8'));
   check(block, 'the lab-student block');
-  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed', 'what the block holds');
+  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed kit', 'what the block holds');
   for (const value of Object.values(values)) check(!block[1].includes(String(value)), `${value} in the block`);
   await compareShots(page, values);
   if (options.shots) await page.screenshot({ path: join(options.shots, `kit-student-${basename(file, '.html')}.png`) });
@@ -179,8 +179,9 @@ function commandKit(dir) {
     join(options.build, 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
   equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files of the kit');
-  // Each file is the lab file with its title and its block, nothing else changed.
-  const lab = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8');
+  // Each file is the lab file with its title and its block, without the teacher's guide, nothing else changed.
+  const lab = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8')
+    .replace(/\n<script id="teachers-guide" type="text\/plain">[^]*?<\/script>/, '');
   for (const [file, name] of [['Anna-Virtanen.html', 'Anna Virtanen'], ['Zoë-Ðorđević.html', 'Zoë Ðorđević']]) {
     const text = readFileSync(join(out, file), 'utf8').replace(/\n<script id="lab-student" type="application\/json">.*?<\/script>/, '');
     equal(text, lab.replace(`<title>${TITLE}</title>`, `<title>${name}: ${TITLE}</title>`), `${file} against the lab file`);
