@@ -1,38 +1,132 @@
 // The class kit from the command line: one lab file per roster name and the answer key.
 //
-//   node class_kit.mjs --key KEY --lab LAB_FILE ROSTER_FILE OUT_DIR
+//   node class_kit.mjs --lab LAB_FILE [--key-file FILE | --key KEY] [--kit-version N] ROSTER_FILE OUT_DIR
 //
 // LAB_FILE is the one-file web edition (bench-experiments.html); ./run.sh class-kit builds it first. Writes
-// OUT_DIR/<name>.html for each name and OUT_DIR/answer-key.csv. The page's "For teachers" section makes the
-// same apparatus for the same key and names (web/src/kit.js).
+// OUT_DIR/<name>.html for each name and OUT_DIR/answer-key.csv. The class key comes from --key-file, else
+// --key, else the environment variable CLASS_KIT_KEY, else a prompt on the terminal that does not show what
+// is typed. The page's "For teachers" section makes the same apparatus for the same key and names
+// (web/src/kit.js).
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { parseArgs } from 'node:util';
 
 import { answerKeyCsv, makeKit, studentFile } from './src/kit.js';
+import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
 
-const args = process.argv.slice(2);
-// The value of an option, taken out of args.
-function option(name) {
-  const at = args.indexOf(name);
-  if (at < 0 || at + 1 >= args.length) return undefined;
-  return args.splice(at, 2)[1];
-}
-const key = option('--key');
-const labFile = option('--lab');
-if (key === undefined || labFile === undefined || args.length !== 2) {
-  console.error('usage: ./run.sh class-kit --key KEY ROSTER_FILE OUT_DIR');
+const HELP = `Usage: ./run.sh class-kit [OPTIONS] ROSTER_FILE OUT_DIR
+
+Makes a class kit: for each name of the roster (one a line) its own lab file,
+OUT_DIR/<name>.html, with an apparatus of its own, and the answer key
+OUT_DIR/answer-key.csv. The same class key and names always give the same
+files (see docs/teachers.md).
+
+The class key (at least 12 characters; six random words are best) is asked
+for at a prompt that does not show it, twice, unless it comes from:
+  --key-file FILE      the first line of FILE
+  --key KEY            the key itself: avoid it, as the key then shows in the
+                       process list (to other users of the machine) and in
+                       the shell's history
+  CLASS_KIT_KEY        this environment variable, for scripts
+
+Options:
+  --kit-version N      the derivation of the kit: ${KIT_VERSION} (new kits, the key is
+                       stretched; the default) or 1 (to make a file of a kit
+                       made before, with its old values)
+  --help               show this help
+`;
+
+const fail = (message, status = 1) => {
+  process.stderr.write(`class-kit: ${message}\n`);
+  process.exit(status);
+};
+
+let parsed;
+try {
+  parsed = parseArgs({
+    allowPositionals: true,
+    options: {
+      key: { type: 'string' },
+      'key-file': { type: 'string' },
+      'kit-version': { type: 'string', default: String(KIT_VERSION) },
+      lab: { type: 'string' },
+      help: { type: 'boolean' },
+    },
+  });
+} catch (error) {
+  process.stderr.write(`class-kit: ${error.message}\n\n${HELP}`);
   process.exit(2);
 }
-const [rosterFile, outDir] = args;
+const { values, positionals } = parsed;
+if (values.help) {
+  process.stdout.write(HELP);
+  process.exit(0);
+}
+const version = Number(values['kit-version']);
+if (!KIT_VERSIONS.includes(version)) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
+if (values.lab === undefined || positionals.length !== 2) {
+  process.stderr.write(HELP);
+  process.exit(2);
+}
+
+// Reads a line from the terminal without showing it: the terminal in raw mode, so that it neither echoes
+// nor edits; Backspace removes the last character, Enter ends, Ctrl-C or Ctrl-D (on an empty line) gives up.
+function readHidden(prompt) {
+  const input = process.stdin;
+  input.setRawMode(true);
+  process.stderr.write(prompt);
+  input.setEncoding('utf8');
+  input.resume();
+  return new Promise((resolve, reject) => {
+    let line = '';
+    const done = (error) => {
+      input.removeListener('data', onData);
+      input.setRawMode(false);
+      input.pause();
+      process.stderr.write('\n');
+      if (error) reject(error);
+      else resolve(line);
+    };
+    const onData = (text) => {
+      for (const c of text) {
+        if (c === '\r' || c === '\n') return done();
+        if (c === '\u0003' || (c === '\u0004' && line === '')) return done(new Error('no class key given'));
+        if (c === '\u007f' || c === '\b') line = Array.from(line).slice(0, -1).join('');
+        else if (c >= ' ') line += c;
+      }
+    };
+    input.on('data', onData);
+  });
+}
+
+// The class key, from where the user gave it (see the head of this file).
+async function classKey() {
+  if (values['key-file'] !== undefined) {
+    const text = readFileSync(values['key-file'], 'utf8');
+    return text.split(/\r\n|\r|\n/)[0];
+  }
+  if (values.key !== undefined) return values.key;
+  if (process.env.CLASS_KIT_KEY !== undefined) return process.env.CLASS_KIT_KEY;
+  if (!process.stdin.isTTY) {
+    fail('no class key: give --key-file FILE or set CLASS_KIT_KEY, or run the command in a terminal to type '
+      + 'the key at its prompt (see --help)', 2);
+  }
+  const key = await readHidden('Class key (not shown): ');
+  if (key !== await readHidden('The class key again: ')) fail('the two keys differ: nothing written');
+  return key;
+}
+
+const [rosterFile, outDir] = positionals;
 try {
-  const lab = readFileSync(labFile, 'utf8');
-  const kit = makeKit(key, readFileSync(rosterFile, 'utf8'));
+  const lab = readFileSync(values.lab, 'utf8');
+  const roster = readFileSync(rosterFile, 'utf8');
+  const key = await classKey();
+  const kit = await makeKit(key, roster, { version });
   mkdirSync(outDir, { recursive: true });
-  for (const student of kit) writeFileSync(join(outDir, student.fileName), studentFile(lab, student.name, student.seed));
+  for (const student of kit) writeFileSync(join(outDir, student.fileName), studentFile(lab, student.name, student.seed, version));
   writeFileSync(join(outDir, 'answer-key.csv'), answerKeyCsv(kit));
-  console.log(`${kit.length} lab file${kit.length === 1 ? '' : 's'} and answer-key.csv written to ${outDir}`);
+  console.log(`${kit.length} lab file${kit.length === 1 ? '' : 's'} and answer-key.csv written to ${outDir} (kit version ${version})`);
   console.log('Keep the class key and answer-key.csv from the students; hand each student only their own file.');
 } catch (error) {
-  console.error(`class-kit: ${error.message}`);
-  process.exit(1);
+  fail(error.message);
 }

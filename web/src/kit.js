@@ -3,10 +3,11 @@
 // command (web/class_kit.mjs) both use it.
 
 import { clearOfDevices, safeName } from './labfile.js';
-import { KEY_COLUMNS, apparatusOf, cleanName, seedOf, toBase64 } from './variant.js';
+import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
 
-// Shortest class key taken: a key that can be guessed lets a student work out every other student's values.
-export const MIN_KEY_LENGTH = 8;
+// Shortest class key taken, in characters as a person sees them: a key that can be guessed lets a student
+// work out every other student's values.
+export const MIN_KEY_LENGTH = 12;
 
 // The names of a roster, one a line; blank lines are skipped. Throws on a name given twice (both would get
 // the same apparatus and the same file).
@@ -21,10 +22,30 @@ export function rosterNames(text) {
   return names;
 }
 
-export function checkKey(key) {
-  if (cleanName(key).length < MIN_KEY_LENGTH) {
-    throw new Error(`The class key must have at least ${MIN_KEY_LENGTH} characters (a few words are best).`);
+// A key's length in characters as a person sees them (grapheme clusters: an accented letter, an emoji made
+// of several code points or a flag counts once), after cleaning.
+export function keyLength(key) {
+  return [...new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(cleanName(key))].length;
+}
+
+// A class key long enough for a kit of this version. Version 1 asked for 8 UTF-16 units, so that the key of
+// an old kit still makes its files again.
+export function checkKey(key, version = KIT_VERSION) {
+  if (version === 1) {
+    if (cleanName(key).length < 8) throw new Error('The class key of a version 1 kit has at least 8 characters.');
+    return;
   }
+  if (keyLength(key) < MIN_KEY_LENGTH) {
+    throw new Error(`The class key must have at least ${MIN_KEY_LENGTH} characters (a few words are best: "Suggest a key" gives six).`);
+  }
+}
+
+// A key of six words drawn from a list of 2048 (BIP-39's English words), about 66 bits: far beyond guessing.
+// random(array) fills a Uint16Array with random numbers (crypto.getRandomValues); 2048 divides 65536, so
+// the low eleven bits pick a word without bias.
+export function suggestKey(wordlist, random) {
+  if (wordlist.length !== 2048) throw new Error('the word list must have 2048 words');
+  return Array.from(random(new Uint16Array(6)), (n) => wordlist[n & 2047]).join(' ');
 }
 
 // A file name (without .html) for each name, in order: the name made safe (safeName), 'student' for a name
@@ -46,23 +67,28 @@ export function fileNames(names) {
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 // The lab-student data block's text: JSON in which '<' is written as \u003c, so that no name can end the
-// block early.
-export function studentBlockText(name, seed) {
-  return JSON.stringify({ name, seed: toBase64(seed) }).replace(/</g, '\\u003c');
+// block early. The kit's version is written from version 2 on, so that a file of version 1 made again is
+// the file it was.
+export function studentBlockText(name, seed, version = KIT_VERSION) {
+  const data = version === 1 ? { name, seed: toBase64(seed) } : { name, seed: toBase64(seed), kit: version };
+  return JSON.stringify(data).replace(/</g, '\\u003c');
 }
 
 const BLOCK_START = '<script id="lab-student" type="application/json">';
+// The teacher's guide in the lab file (web/bundle.mjs): a data block, not for the students.
+const GUIDE = /\n?<script id="teachers-guide" type="text\/plain">[^]*?<\/script>/;
 
-// A student's file from the lab file's text: its title names the student and a lab-student data block
-// follows <body>. Nothing else changes, so the scripts' hashes in the Content-Security-Policy still hold.
-export function studentFile(labFile, name, seed) {
+// A student's file from the lab file's text: its title names the student, a lab-student data block follows
+// <body> and the teacher's guide is left out. The scripts are unchanged, so their hashes in the
+// Content-Security-Policy still hold.
+export function studentFile(labFile, name, seed, version = KIT_VERSION) {
   const title = labFile.match(/<title>([^<]*)<\/title>/);
   const body = labFile.indexOf('<body>');
   if (!title || body < 0) throw new Error('The lab file lacks its title or body.');
   const at = body + '<body>'.length;
   if (labFile.startsWith(`\n${BLOCK_START}`, at)) throw new Error('This is a student\'s file: make the kit from the lab file itself.');
-  const block = `${BLOCK_START}${studentBlockText(name, seed)}</script>`;
-  const withBlock = `${labFile.slice(0, at)}\n${block}${labFile.slice(at)}`;
+  const block = `${BLOCK_START}${studentBlockText(name, seed, version)}</script>`;
+  const withBlock = `${labFile.slice(0, at)}\n${block}${labFile.slice(at).replace(GUIDE, '')}`;
   return withBlock.replace(title[0], () => `<title>${escapeHtml(name)}: ${title[1]}</title>`);
 }
 
@@ -74,22 +100,26 @@ function csvField(value) {
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
-// The kit of a roster under a key: for each name its file name, seed and apparatus.
-export function makeKit(key, rosterText) {
-  checkKey(key);
+// The kit of a roster under a key: for each name its file name, seed, apparatus and the kit's version. The key
+// is stretched once for the whole kit (version 2: about a second); onProgress follows the stretch.
+export async function makeKit(key, rosterText, { version = KIT_VERSION, onProgress } = {}) {
+  checkKey(key, version);
   const names = rosterNames(rosterText);
   const files = fileNames(names);
+  const secret = await kitSecret(key, version, onProgress);
   return names.map((name, i) => {
-    const seed = seedOf(key, name);
-    return { name, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed) };
+    const seed = seedOf(secret, name);
+    return { name, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed), version };
   });
 }
 
-// The answer key: a header row, then one row per student, lines ended with CRLF as CSV has them.
+// The answer key: a header row, then one row per student, lines ended with CRLF as CSV has them. It starts
+// with a byte-order mark, so that spreadsheet programs read it as UTF-8 (names with accents or in other
+// scripts arrive intact) rather than in the computer's local code page.
 export function answerKeyCsv(kit) {
   const rows = [['student', ...KEY_COLUMNS].join(',')];
   for (const student of kit) {
     rows.push([csvField(student.name), ...KEY_COLUMNS.map((column) => csvField(student.apparatus[column]))].join(','));
   }
-  return `${rows.join('\r\n')}\r\n`;
+  return `\uFEFF${rows.join('\r\n')}\r\n`;
 }

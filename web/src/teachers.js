@@ -2,10 +2,11 @@
 // "For teachers" section of the lab file makes the kit (a file per roster name and the answer key) from the
 // page's own text. Names and values are shown as text only.
 
+import { wordlist } from '@scure/bip39/wordlists/english.js';
 import { zipSync, strToU8 } from 'fflate';
 
-import { KEY_COLUMNS, apparatusOf, fromBase64, programArguments } from './variant.js';
-import { answerKeyCsv, makeKit, studentFile } from './kit.js';
+import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
+import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -18,7 +19,8 @@ export function studentOfPage() {
   const seed = fromBase64(data.seed);
   if (typeof data.name !== 'string' || seed.length !== 32) throw new Error('the lab-student block is damaged');
   const apparatus = apparatusOf(seed);
-  return { name: data.name, seed, apparatus, args: programArguments(apparatus) };
+  // The values come from the seed whatever the kit's version (a block without one is of version 1).
+  return { name: data.name, seed, version: data.kit || 1, apparatus, args: programArguments(apparatus) };
 }
 
 // The lab file's text as the page had it when it opened (pristine: a copy of the document made before the page
@@ -42,25 +44,38 @@ const HEADINGS = {
   lower_spring_k_linear_N_per_m2: 'Lower spring k₁ (N/m²)',
 };
 
-// The "For teachers" section. In a student's file it says whose file this is and makes no kit.
+// The "For teachers" section. In a student's file it says whose file this is, and shows neither the kit
+// maker nor the teacher's guide (a student's file does not carry it).
 export function setUpTeachers(pristine, student, download) {
+  if (student) {
+    $('kit-details').hidden = true;
+    $('guide-details').hidden = true;
+    $('kit-student-note').hidden = false;
+    return;
+  }
   $('guide-details').addEventListener('toggle', (event) => {
     const guide = $('guide');
     if (event.target.open && !guide.firstChild) guide.textContent = $('teachers-guide').textContent.trim();
   });
-  if (student) {
-    $('kit-details').hidden = true;
-    $('kit-student-note').hidden = false;
-    return;
-  }
   const key = $('kit-key');
-  $('kit-show-key').addEventListener('change', (event) => { key.type = event.target.checked ? 'text' : 'password'; });
+  const showKey = $('kit-show-key');
+  showKey.addEventListener('change', () => { key.type = showKey.checked ? 'text' : 'password'; });
   const status = $('kit-status');
   let kit = null;
   let lab = null;
 
+  // Six words from BIP-39's English list, picked with the browser's cryptographic random source; shown, so
+  // that the teacher can write them down.
+  $('kit-suggest').addEventListener('click', () => {
+    key.value = suggestKey(wordlist, (array) => crypto.getRandomValues(array));
+    showKey.checked = true;
+    key.type = 'text';
+    status.textContent = 'A key of six random words is in the class key field, shown: write it down and keep it '
+      + 'from the students; without it you cannot make a lost file again.';
+  });
+
   const csvName = 'answer-key.csv';
-  const fileOf = (entry) => studentFile(lab, entry.name, entry.seed);
+  const fileOf = (entry) => studentFile(lab, entry.name, entry.seed, entry.version);
 
   function fillTable() {
     const head = $('kit-table').tHead.rows[0];
@@ -95,14 +110,22 @@ export function setUpTeachers(pristine, student, download) {
     }
   }
 
-  $('kit-make').addEventListener('click', () => {
+  let making = false;
+  $('kit-make').addEventListener('click', async () => {
+    if (making) return;
+    const version = Number($('kit-version').value);
+    kit = null;
+    $('kit-result').hidden = true;
+    // The stretch of the key takes about a second (the page stays usable meanwhile): say so first.
+    if (version === KIT_VERSION) status.textContent = 'Stretching the key… about a second.';
+    making = true;
     try {
-      kit = makeKit(key.value, $('kit-roster').value);
+      kit = await makeKit(key.value, $('kit-roster').value, { version });
     } catch (error) {
-      kit = null;
-      $('kit-result').hidden = true;
       status.textContent = error.message;
       return;
+    } finally {
+      making = false;
     }
     lab = lab || fileText(pristine);
     fillTable();

@@ -1,12 +1,25 @@
-// A student's apparatus for the class kit: from the class key and the student's name a seed (HMAC-SHA-256),
-// from the seed the hidden values of both experiments (HKDF-Expand with SHA-256). No DOM: the page and node
-// (the class-kit command and the tests) use it alike, so both give the same apparatus for the same input.
+// A student's apparatus for the class kit: from the class key (stretched with scrypt) and the student's name a
+// seed (HMAC-SHA-256), from the seed the hidden values of both experiments (HKDF-Expand with SHA-256). No DOM:
+// the page and node (the class-kit command and the tests) use it alike, so both give the same apparatus for
+// the same input.
 
 import { hmac } from '@noble/hashes/hmac.js';
 import { expand } from '@noble/hashes/hkdf.js';
+import { scryptAsync } from '@noble/hashes/scrypt.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 
 import facts from '../kit-facts.json' with { type: 'json' };
+
+// The versions of the derivation of a kit. 1: seed = HMAC-SHA-256(key, name). 2: the key is stretched first,
+// seed = HMAC-SHA-256(scrypt(key), name), so that each guess of the key costs one stretch. New kits are
+// version 2; a student's file says which version made it (no word: version 1).
+export const KIT_VERSION = 2;
+export const KIT_VERSIONS = [1, 2];
+
+// The stretch of version 2: scrypt with 64 MiB of memory (N = 2^16, r = 8), about a second on a school
+// laptop. The salt is fixed, so the same key always gives the same kit (a lost file can be made again).
+export const STRETCH = { N: 2 ** 16, r: 8, p: 1, dkLen: 32 };
+export const STRETCH_SALT = 'bench experiments class key 2';
 
 // What the seed's bytes are expanded for; another text would give every student other values.
 export const VALUES_INFO = 'bench experiments apparatus 1';
@@ -36,9 +49,19 @@ const utf8 = (text) => new TextEncoder().encode(text);
 // typed again, or pasted from another program, gives the same seed.
 export const cleanName = (text) => String(text).normalize('NFC').trim();
 
-// The seed of one student: HMAC-SHA-256 of the name under the class key (32 bytes).
-export function seedOf(key, name) {
-  return hmac(sha256, utf8(cleanName(key)), utf8(cleanName(name)));
+// The key of a kit's HMAC for a class key: the key itself (version 1) or its stretch (version 2).
+// onProgress (0 to 1) is called while the stretch runs; the stretch gives way to the page every 40 ms.
+export async function kitSecret(key, version = KIT_VERSION, onProgress = undefined) {
+  if (version === 1) return utf8(cleanName(key));
+  if (version === 2) return scryptAsync(utf8(cleanName(key)), utf8(STRETCH_SALT), { ...STRETCH, asyncTick: 40, onProgress });
+  throw new Error(`There is no kit version ${version}: the versions are ${KIT_VERSIONS.join(' and ')}.`);
+}
+
+// The seed of one student: HMAC-SHA-256 of the name under the kit's secret (kitSecret; a text is taken as a
+// class key of version 1), 32 bytes.
+export function seedOf(secret, name) {
+  const key = typeof secret === 'string' ? utf8(cleanName(secret)) : secret;
+  return hmac(sha256, key, utf8(cleanName(name)));
 }
 
 // The constant coefficient (N/m, to 0.01) of a spring with the given linear coefficient that carries load

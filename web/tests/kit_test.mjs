@@ -161,8 +161,11 @@ async function checkStudentFile(browser, file, name, values) {
   // The file carries the name and the seed, no value of the answer key.
   const block = /<script id="lab-student" type="application\/json">(.*?)<\/script>/.exec(readFileSync(file, 'utf8'));
   check(block, 'the lab-student block');
-  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed', 'what the block holds');
+  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed kit', 'what the block holds');
   for (const value of Object.values(values)) check(!block[1].includes(String(value)), `${value} in the block`);
+  // It carries the student's brief, not the teacher's guide.
+  check(!readFileSync(file, 'utf8').includes('How secret the values are'), 'the teacher\'s guide in a student\'s file');
+  check(await page.evaluate(() => document.getElementById('guide-details').hidden), 'the guide\'s details shown');
   await compareShots(page, values);
   if (options.shots) await page.screenshot({ path: join(options.shots, `kit-student-${basename(file, '.html')}.png`) });
   await page.click('[data-tab="springbox"]');
@@ -173,16 +176,17 @@ async function checkStudentFile(browser, file, name, values) {
 }
 
 // The class-kit command's files.
-function commandKit(dir) {
+function commandKit(dir, version = 2) {
   const roster = join(dir, 'roster.txt');
   writeFileSync(roster, ROSTER);
-  const out = join(dir, 'kit');
-  const run = spawnSync(process.execPath, [join(here, '..', 'class_kit.mjs'), '--key', KEY, '--lab',
-    join(options.build, 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
+  const out = join(dir, `kit-${version}`);
+  const run = spawnSync(process.execPath, [join(here, '..', 'class_kit.mjs'), '--key', KEY, '--kit-version', String(version),
+    '--lab', join(options.build, 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
   equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files of the kit');
-  // Each file is the lab file with its title and its block, nothing else changed.
-  const lab = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8');
+  // Each file is the lab file with its title and its block, without the teacher's guide, nothing else changed.
+  const lab = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8')
+    .replace(/\n<script id="teachers-guide" type="text\/plain">[^]*?<\/script>/, '');
   for (const [file, name] of [['Anna-Virtanen.html', 'Anna Virtanen'], ['Zoë-Ðorđević.html', 'Zoë Ðorđević']]) {
     const text = readFileSync(join(out, file), 'utf8').replace(/\n<script id="lab-student" type="application\/json">.*?<\/script>/, '');
     equal(text, lab.replace(`<title>${TITLE}</title>`, `<title>${name}: ${TITLE}</title>`), `${file} against the lab file`);
@@ -226,6 +230,14 @@ async function pageKit(browser, url, { dir }) {
   writeFileSync(file, await downloaded(page, 'Anna-Virtanen.html'));
   await page.click('#kit-zip');
   await downloaded(page, 'class-kit.zip');
+  // A kit of the first version (made before the key was stretched), as the command remakes it.
+  await page.select('#kit-version', '1');
+  await page.evaluate(() => { window.lab.downloads.length = 0; document.getElementById('kit-make').click(); });
+  await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
+  await page.click('#kit-csv');
+  const old = await downloaded(page, 'answer-key.csv');
+  equal(old, readFileSync(join(commandKit(dir, 1), 'answer-key.csv'), 'utf8'), 'a version 1 answer key against the command\'s');
+  check(old !== csv, 'version 1 gives other values');
   if (page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
   await page.close();
   await checkStudentFile(browser, file, name, keyRow(csv, name));

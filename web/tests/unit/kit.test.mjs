@@ -3,7 +3,10 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { test } from 'node:test';
 
-import { answerKeyCsv, fileNames, makeKit, rosterNames, studentFile } from '../../src/kit.js';
+import { wordlist } from '@scure/bip39/wordlists/english.js';
+
+import { MIN_KEY_LENGTH, answerKeyCsv, checkKey, fileNames, keyLength, makeKit, rosterNames, studentFile, suggestKey }
+  from '../../src/kit.js';
 
 test('a roster gives one name a line, blanks skipped; a name twice or none at all is refused', () => {
   assert.deepEqual(rosterNames('Anna Virtanen\r\n\n  Bo Li  \rGroup 3\n'), ['Anna Virtanen', 'Bo Li', 'Group 3']);
@@ -29,7 +32,7 @@ const LAB = '<!doctype html>\n<html lang="en">\n<head>\n<meta http-equiv="Conten
 test('a student\'s file is the lab file with the student\'s title and data block, its scripts unchanged', () => {
   const seed = new Uint8Array(32).fill(7);
   const name = 'Eve </script><b>"&';
-  const file = studentFile(LAB, name, seed);
+  const file = studentFile(LAB, name, seed, 1);
   assert.match(file, /<title>Eve &lt;\/script&gt;&lt;b&gt;"&amp;: Bench experiments: beamshot and springbox<\/title>/);
   const block = file.match(/<script id="lab-student" type="application\/json">(.*?)<\/script>/);
   assert.ok(block, 'the data block ends where it should');
@@ -37,11 +40,63 @@ test('a student\'s file is the lab file with the student\'s title and data block
   // Everything but title and block as before.
   assert.equal(file.replace(block[0], '').replace(/<title>.*<\/title>/, ''), LAB.replace('<body>', '<body>\n').replace(/<title>.*<\/title>/, ''));
   assert.throws(() => studentFile(file, 'Bo', seed), /student's file/);
+  // From version 2 on the block says which version made it.
+  assert.match(studentFile(LAB, 'Bo', seed), /\{"name":"Bo","seed":"[^"]+","kit":2\}<\/script>/);
 });
 
-test('the answer key has its header, one row per student, and names a spreadsheet takes as text', () => {
-  const kit = makeKit('correct horse battery', 'Anna Virtanen\n=cmd|"x"\nSmith, Jo');
-  const lines = answerKeyCsv(kit).split('\r\n');
+test('a student\'s file leaves out the teacher\'s guide that the lab file carries', () => {
+  const guide = '<script id="teachers-guide" type="text/plain">\n# Teacher\'s guide\n\n### How the values are made\n</script>';
+  const lab = LAB.replace('<script>run()</script>', `${guide}\n<script id="third-party-notices" type="text/plain">\nMIT\n</script>\n<script>run()</script>`);
+  const file = studentFile(lab, 'Bo', new Uint8Array(32));
+  assert.ok(!file.includes('teachers-guide') && !file.includes('How the values are made'), file);
+  assert.ok(file.includes('<script id="third-party-notices" type="text/plain">\nMIT\n</script>\n<script>run()</script>'));
+});
+
+// Keys and their length in characters as a person sees them.
+const KEYS = [
+  ['correct hors', 12], // ASCII
+  ['correct hor', 11],
+  ['  correct hors  ', 12], // blanks at the ends do not count
+  ['Zoë Ðorđević', 12], // accents composed
+  ['Zoe\u0308 Ðorđević', 12], // and decomposed (NFC composes them)
+  ['a\u0301\u0301\u0301'.repeat(12), 12], // a letter with several combining marks is one character
+  ['😀'.repeat(11), 11], // emoji: two UTF-16 units each
+  ['😀'.repeat(12), 12],
+  ['👩‍👩‍👧‍👦'.repeat(11), 11], // a family: seven code points joined (ZWJ) make one character
+  ['🇫🇮🇯🇵🇩🇪🇨🇳🇧🇷🇰🇪🇺🇸🇮🇳🇫🇷🇪🇸🇮🇹🇳🇴', 12], // twelve flags, two code points each
+  ['👍🏽'.repeat(12), 12], // with a skin tone
+  ['物理七年级春季学期班', 10], // CJK
+  ['物理七年级春季学期班级钥', 12],
+];
+
+test('a key\'s length counts characters as a person sees them; at least 12 are taken', () => {
+  assert.equal(MIN_KEY_LENGTH, 12);
+  for (const [key, length] of KEYS) {
+    assert.equal(keyLength(key), length, key);
+    if (length >= 12) assert.doesNotThrow(() => checkKey(key), key);
+    else assert.throws(() => checkKey(key), /at least 12 characters/, key);
+  }
+  // An old kit's key (version 1) needs the 8 characters it needed then.
+  assert.doesNotThrow(() => checkKey('class 7b', 1));
+  assert.throws(() => checkKey('class 7', 1), /at least 8 characters/);
+});
+
+test('a suggested key is six words of the list, each picked by eleven random bits', () => {
+  assert.equal(wordlist.length, 2048);
+  const fixed = (values) => (array) => { array.set(values); return array; };
+  // The low eleven bits pick the word: 0 → abandon, 2047 → zoo, 2048 → abandon again, 65535 → zoo.
+  assert.equal(suggestKey(wordlist, fixed([0, 2047, 2048, 65535, 1, 4095])), 'abandon zoo abandon zoo ability zoo');
+  const key = suggestKey(wordlist, (array) => crypto.getRandomValues(array));
+  assert.equal(key.split(' ').length, 6);
+  for (const word of key.split(' ')) assert.ok(wordlist.includes(word), word);
+  assert.doesNotThrow(() => checkKey(key));
+});
+
+test('the answer key has its header, one row per student, and names a spreadsheet takes as text', async () => {
+  const kit = await makeKit('correct horse battery', 'Anna Virtanen\n=cmd|"x"\nSmith, Jo', { version: 1 });
+  const csv = answerKeyCsv(kit);
+  assert.ok(csv.startsWith('\uFEFFstudent,'), 'a byte-order mark starts the answer key');
+  const lines = csv.slice(1).split('\r\n');
   assert.equal(lines[0], 'student,charge_x_m,charge_y_m,charge_z_m,charge_C,box_kg,upper_mass_kg,lower_mass_kg,'
     + 'upper_spring_k_constant_N_per_m,upper_spring_k_linear_N_per_m2,lower_spring_k_constant_N_per_m,lower_spring_k_linear_N_per_m2');
   assert.equal(lines.length, 5);
@@ -50,9 +105,16 @@ test('the answer key has its header, one row per student, and names a spreadshee
   assert.match(lines[2], /^"'=cmd\|""x""",/);
   assert.match(lines[3], /^"Smith, Jo",/);
   for (const line of lines.slice(1, 4)) assert.equal(line.split(',').length, 12 + (line.startsWith('"Smith') ? 1 : 0));
-  assert.throws(() => makeKit('short', 'Anna'), /at least 8 characters/);
+  await assert.rejects(makeKit('short key', 'Anna'), /at least 12 characters/);
   // The same input, the same kit.
-  assert.equal(answerKeyCsv(makeKit('correct horse battery', 'Anna Virtanen\n=cmd|"x"\nSmith, Jo')), answerKeyCsv(kit));
-  assert.notEqual(createHash('sha256').update(answerKeyCsv(makeKit('correct horse battery!', 'Anna Virtanen'))).digest('hex'),
-    createHash('sha256').update(answerKeyCsv(makeKit('correct horse battery', 'Anna Virtanen'))).digest('hex'));
+  assert.equal(answerKeyCsv(await makeKit('correct horse battery', 'Anna Virtanen\n=cmd|"x"\nSmith, Jo', { version: 1 })), csv);
+  const digest = async (key) => createHash('sha256').update(answerKeyCsv(await makeKit(key, 'Anna Virtanen', { version: 1 }))).digest('hex');
+  assert.notEqual(await digest('correct horse battery!'), await digest('correct horse battery'));
+});
+
+test('a name that a spreadsheet would take for a formula gets a \' before it', async () => {
+  const names = ['=1+2', '+1+2', '-1+2', '@SUM(A1)', 'a-b', '1+2'];
+  const csv = answerKeyCsv(await makeKit('correct horse battery', names.join('\n'), { version: 1 }));
+  const firsts = csv.slice(1).split('\r\n').slice(1, -1).map((line) => line.split(',')[0]);
+  assert.deepEqual(firsts, ["'=1+2", "'+1+2", "'-1+2", "'@SUM(A1)", 'a-b', '1+2']);
 });

@@ -1,11 +1,14 @@
-// The class kit's derivation: a key and a name give a seed (HMAC-SHA-256) and the seed the apparatus
-// (HKDF-Expand); checked here against node:crypto's HMAC and the ranges of the kit's facts (web/kit-facts.json).
+// The class kit's derivation: a key (stretched with scrypt from version 2 on) and a name give a seed
+// (HMAC-SHA-256) and the seed the apparatus (HKDF-Expand); checked here against node:crypto's scrypt and HMAC
+// and the ranges of the kit's facts (web/kit-facts.json).
 import assert from 'node:assert/strict';
-import { createHmac } from 'node:crypto';
+import { createHmac, scrypt } from 'node:crypto';
 import { test } from 'node:test';
 
 import facts from '../../kit-facts.json' with { type: 'json' };
-import { KEY_COLUMNS, apparatusOf, programArguments, seedOf, fromBase64, toBase64 } from '../../src/variant.js';
+import {
+  KEY_COLUMNS, STRETCH, STRETCH_SALT, apparatusOf, fromBase64, kitSecret, programArguments, seedOf, toBase64,
+} from '../../src/variant.js';
 
 const hmacOf = (key, data) => createHmac('sha256', key).update(data).digest();
 
@@ -119,4 +122,32 @@ test('the programs get each value in the order of the kit\'s facts, as text that
     for (const id of facts.arguments[program]) assert.equal(typeof v[id], 'number', `${program}: ${id}`);
   }
   assert.deepEqual([...facts.arguments.beamshot, ...facts.arguments.springbox].sort(), [...KEY_COLUMNS].sort(), 'every value of the key once');
+});
+
+// node:crypto's scrypt (OpenSSL's), an implementation of its own.
+const nodeScrypt = (key, salt, { N, r, p, dkLen }) => new Promise((resolve, reject) => {
+  scrypt(key, salt, dkLen, { N, r, p, maxmem: 256 * N * r }, (error, bytes) => (error ? reject(error) : resolve(bytes)));
+});
+
+test('version 2 stretches the key with scrypt (64 MiB) and a fixed salt, as node:crypto computes it', async () => {
+  assert.deepEqual(STRETCH, { N: 65536, r: 8, p: 1, dkLen: 32 });
+  assert.equal(STRETCH_SALT, 'bench experiments class key 2');
+  for (const key of ['Physics 7b, spring term', '  Zoe\u0308 Ðorđević 物理 😀 ']) {
+    const stretched = await kitSecret(key, 2);
+    assert.deepEqual(Buffer.from(stretched), await nodeScrypt(Buffer.from(key.normalize('NFC').trim()), Buffer.from(STRETCH_SALT), STRETCH));
+    // The seed: the HMAC of the name under the stretched key.
+    assert.deepEqual(Buffer.from(seedOf(stretched, ' Bo Li')), hmacOf(Buffer.from(stretched), 'Bo Li'));
+  }
+  await assert.rejects(kitSecret('Physics 7b, spring term', 3), /no kit version 3/);
+});
+
+test('version 1 keeps the seeds it gave; version 2 gives others, the same each time', async () => {
+  // Computed with the first version before the stretch was added, and by node:crypto's HMAC.
+  const v1 = 'Iy6uuoo740iLAMyS1Orf65xaUjAhn7f24AJnfWhTzgk=';
+  assert.equal(hmacOf('Physics 7b, spring term', 'Zoë Ðorđević').toString('base64'), v1);
+  assert.equal(toBase64(seedOf(await kitSecret('Physics 7b, spring term', 1), 'Zoë Ðorđević')), v1);
+  assert.equal(toBase64(seedOf('Physics 7b, spring term', 'Zoë Ðorđević')), v1);
+  const v2 = seedOf(await kitSecret('Physics 7b, spring term', 2), 'Zoë Ðorđević');
+  assert.notEqual(toBase64(v2), v1);
+  assert.deepEqual(seedOf(await kitSecret(' Physics 7b, spring term', 2), 'Zoë Ðorđević'), v2);
 });

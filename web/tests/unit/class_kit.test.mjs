@@ -1,0 +1,115 @@
+// The class-kit command (web/class_kit.mjs): where it takes the class key from (a file, the environment, a
+// prompt on a terminal that does not show the key), what it writes, and its refusals.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+const COMMAND = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'class_kit.mjs');
+const KEY = 'Physics 7b, spring term';
+const dir = mkdtempSync(join(tmpdir(), 'class-kit-test-'));
+after(() => rmSync(dir, { recursive: true, force: true }));
+
+// A lab file as small as studentFile takes, with the teacher's guide's block.
+const LAB = join(dir, 'lab.html');
+writeFileSync(LAB, '<!doctype html>\n<html>\n<head>\n<title>Bench</title>\n</head>\n<body>\n'
+  + '<script id="teachers-guide" type="text/plain">\n# Teacher\'s guide\n</script>\n<script>run()</script>\n</body>\n</html>\n');
+const ROSTER = join(dir, 'roster.txt');
+writeFileSync(ROSTER, 'Anna Virtanen\nZoë Ðorđević\n李小龙\n');
+
+const run = (args, env = {}) => spawnSync(process.execPath, [COMMAND, '--lab', LAB, ...args],
+  { encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: undefined, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+const kitOf = (out) => Object.fromEntries(readdirSync(out).map((name) => [name, readFileSync(join(out, name), 'utf8')]));
+
+let reference;
+test('the key from --key-file (its first line), --key and CLASS_KIT_KEY gives the same kit', () => {
+  const keyFile = join(dir, 'key.txt');
+  writeFileSync(keyFile, `${KEY}\nnot part of the key\n`);
+  const outs = ['file', 'arg', 'env'].map((how) => join(dir, how));
+  const runs = [run(['--key-file', keyFile, ROSTER, outs[0]]), run(['--key', KEY, ROSTER, outs[1]]),
+    run([ROSTER, outs[2]], { CLASS_KIT_KEY: KEY })];
+  for (const r of runs) assert.equal(r.status, 0, r.stderr);
+  reference = kitOf(outs[0]);
+  assert.deepEqual(Object.keys(reference).sort(), ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', 'answer-key.csv', '李小龙.html']);
+  assert.deepEqual(kitOf(outs[1]), reference);
+  assert.deepEqual(kitOf(outs[2]), reference);
+  // A student's file: version 2, no teacher's guide.
+  const file = reference['Anna-Virtanen.html'];
+  assert.match(file, /"kit":2\}<\/script>/);
+  assert.doesNotMatch(file, /teachers-guide|Teacher's guide/);
+  assert.match(file, /<script>run\(\)<\/script>/);
+});
+
+test('the answer key opens intact in Python\'s csv module (UTF-8 with a byte-order mark)', (t) => {
+  const csv = readFileSync(join(dir, 'file', 'answer-key.csv'));
+  assert.deepEqual([...csv.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+  const python = spawnSync('python3', ['-c', 'import csv, json, sys\n'
+    + 'with open(sys.argv[1], encoding="utf-8-sig", newline="") as f: print(json.dumps([r[0] for r in csv.reader(f)]))',
+  join(dir, 'file', 'answer-key.csv')], { encoding: 'utf8' });
+  if (python.error) return t.skip('no python3');
+  assert.equal(python.status, 0, python.stderr);
+  assert.deepEqual(JSON.parse(python.stdout), ['student', 'Anna Virtanen', 'Zoë Ðorđević', '李小龙']);
+});
+
+test('--kit-version 1 makes the files of an old kit again: the seed is the HMAC of the name under the key', async () => {
+  const out = join(dir, 'v1');
+  const r = run(['--kit-version', '1', ROSTER, out], { CLASS_KIT_KEY: KEY });
+  assert.equal(r.status, 0, r.stderr);
+  // The value of this key and name under the first version, also computed with node:crypto's HMAC
+  // (variant.test.mjs).
+  assert.match(kitOf(out)['Zoë-Ðorđević.html'],
+    /<script id="lab-student" type="application\/json">\{"name":"Zoë Ðorđević","seed":"Iy6uuoo740iLAMyS1Orf65xaUjAhn7f24AJnfWhTzgk="\}<\/script>/);
+});
+
+test('without a key and without a terminal, or with a wrong option, the command says what it needs', () => {
+  const cases = [
+    [[ROSTER, join(dir, 'none')], {}, 2, /no class key: give --key-file FILE or set CLASS_KIT_KEY/],
+    [['--kit-version', '3', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--kit-version takes 1 or 2/],
+    [['--kye', KEY, ROSTER, join(dir, 'none')], {}, 2, /Unknown option '--kye'/],
+    [[ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: 'short key' }, 1, /at least 12 characters/],
+  ];
+  for (const [args, env, status, message] of cases) {
+    const r = run(args, env);
+    assert.equal(r.status, status, r.stderr);
+    assert.match(r.stderr, message);
+  }
+  assert.throws(() => readdirSync(join(dir, 'none')), /ENOENT/);
+  const help = run(['--help']);
+  assert.equal(help.status, 0);
+  assert.match(help.stdout, /--key KEY .*process list/s);
+});
+
+// Runs the command on a pseudo-terminal (util-linux's script), answering each prompt when it shows; the
+// terminal's output and the exit status.
+function onTerminal(args, answers) {
+  const command = [process.execPath, COMMAND, '--lab', LAB, ...args].map((a) => `'${a.replace(/'/g, "'\\''")}'`).join(' ');
+  const child = spawn('script', ['-q', '-e', '-c', command, '/dev/null'], { env: { ...process.env, CLASS_KIT_KEY: undefined } });
+  let out = '';
+  let asked = 0;
+  return new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.stdout.on('data', (data) => {
+      out += data.toString('utf8');
+      // Each prompt ends with ": "; answer it once it shows.
+      const prompts = (out.match(/(Class key \(not shown\)|The class key again): /g) || []).length;
+      if (prompts > asked && asked < answers.length) child.stdin.write(answers[asked++]);
+    });
+    child.on('close', (status) => resolve({ status, out }));
+  });
+}
+
+test('on a terminal the key is asked for twice and not shown; two different keys write nothing', async (t) => {
+  if (spawnSync('script', ['--version']).error) return t.skip('no script (util-linux)');
+  const out = join(dir, 'typed');
+  const typed = await onTerminal([ROSTER, out], [`${KEY}x\x7f\r`, `${KEY}\r`]);
+  assert.equal(typed.status, 0, typed.out);
+  assert.ok(!typed.out.includes('spring term'), `the key shows on the terminal: ${typed.out}`);
+  assert.deepEqual(kitOf(out), reference);
+  const differ = await onTerminal([ROSTER, join(dir, 'differ')], [`${KEY}\r`, `${KEY}!\r`]);
+  assert.equal(differ.status, 1, differ.out);
+  assert.match(differ.out, /the two keys differ/);
+  assert.throws(() => readdirSync(join(dir, 'differ')), /ENOENT/);
+});
