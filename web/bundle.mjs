@@ -6,6 +6,7 @@
 //
 // --test-hooks writes the test-only page that the browser tests open, with the page's internals reachable
 // (LAB_TEST_HOOKS in app.js); without it, the page handed out, which has none of that code.
+//
 // PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm. The page's scripts run under a
 // Content-Security-Policy (a meta tag) that lists their SHA-256 hashes: nothing else runs, nothing is
 // fetched, workers come only from the page's own Blob URLs and WebAssembly may be compiled.

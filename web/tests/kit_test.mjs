@@ -19,8 +19,8 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, equal, keyRow, launch, openPage, parseOptions, runCase,
-  runNative, sameOutput, startWebKit, testPage, transcript, type, waitForEnd, waitUntil,
+  ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, equal, keyRow, launch, makeKit, openPage, parseOptions,
+  runCase, runNative, sameOutput, startWebKit, testPage, transcript, type, waitForEnd, waitUntil,
 } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -174,13 +174,7 @@ async function pageKit(browser, url, { dir }) {
   const lab = join(dir, 'bench-experiments.html');
   writeFileSync(lab, readFileSync(join(testPage(options.build), 'bench-experiments.html')));
   const page = await open(browser, `file://${lab}`);
-  await page.evaluate((roster, key) => {
-    document.getElementById('kit-details').open = true;
-    document.getElementById('kit-roster').value = roster;
-    document.getElementById('kit-key').value = key;
-    document.getElementById('kit-make').click();
-  }, ROSTER, KEY);
-  await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
+  await makeKit(page, ROSTER, KEY);
   await page.evaluate(() => { document.getElementById('guide-details').open = true; });
   await page.waitForFunction(() => document.getElementById('guide').textContent.startsWith('# Teacher\'s guide'));
   await axe(page);

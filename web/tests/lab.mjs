@@ -10,6 +10,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
 import puppeteer, { Page, TimeoutError } from 'puppeteer-core';
 import { RESULTS_ROW } from '../src/results.js';
 
@@ -27,18 +28,29 @@ export const PATIENCE = 90000;
 // minutes.
 export const POLL = 50;
 
-// Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, stop }.
+// Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, port, stop }
+// once it says where it listens (within PATIENCE).
 export function serve(site, ...extra) {
   return new Promise((resolve, reject) => {
     const server = spawn(process.execPath, [join(here, '..', 'server.mjs'), site, '--port', '0', ...extra],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
+    const timer = setTimeout(() => {
+      server.kill();
+      reject(new Error(`the server did not say where it listens after ${PATIENCE} ms: ${text}`));
+    }, PATIENCE);
     server.stdout.on('data', (chunk) => {
       text += chunk;
       const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
-      if (m) resolve({ url: m[0], port: Number(m[1]), stop: () => server.kill() });
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[0], port: Number(m[1]), stop: () => server.kill() });
+      }
     });
-    server.on('exit', (code) => reject(new Error(`server ended with ${code}: ${text}`)));
+    server.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`server ended with ${code}: ${text}`));
+    });
   });
 }
 
@@ -262,6 +274,18 @@ export function dialogAfter(page, action) {
     });
     action().catch(() => {});
   });
+}
+
+// Makes a class kit in the page's "For teachers" section from the roster and key given; waits until its
+// result is shown.
+export async function makeKit(page, roster, key) {
+  await page.evaluate((names, classKey) => {
+    document.getElementById('kit-details').open = true;
+    document.getElementById('kit-roster').value = names;
+    document.getElementById('kit-key').value = classKey;
+    document.getElementById('kit-make').click();
+  }, roster, key);
+  await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
 }
 
 // Waits until the page has downloaded a file of this name; returns the last such download's text.
@@ -599,11 +623,10 @@ export async function startWebKit({ proxy = null } = {}) {
   }
 }
 
-// The command line of a test script: --name value pairs.
-export function parseOptions(argv = process.argv.slice(2)) {
-  const options = {};
-  for (let i = 0; i + 1 < argv.length; i += 2) options[argv[i].replace(/^--/, '')] = argv[i + 1];
-  return options;
+// The command line of a test script: --name value options (the scripts' options, each a text).
+const OPTIONS = ['build', 'case', 'engine', 'mode', 'shots', 'beamshot', 'springbox', 'beamshot-kit', 'springbox-kit'];
+export function parseOptions(args = process.argv.slice(2)) {
+  return parseArgs({ args, options: Object.fromEntries(OPTIONS.map((name) => [name, { type: 'string' }])) }).values;
 }
 
 // A test that cannot run on this machine (CTest's SKIP_RETURN_CODE).

@@ -12,7 +12,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { check, equal, keyRow, launch, newPage, parseOptions, runCase } from './lab.mjs';
+import { check, equal, keyRow, launch, makeKit, newPage, parseOptions, runCase } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = parseOptions();
@@ -121,13 +121,7 @@ async function pageFile(browser, url, { dir }) {
     };
   });
   await page.goto(`file://${labFile(dir)}`);
-  await page.evaluate((roster, key) => {
-    document.getElementById('kit-details').open = true;
-    document.getElementById('kit-roster').value = roster;
-    document.getElementById('kit-key').value = key;
-    document.getElementById('kit-make').click();
-  }, ROSTER, KEY);
-  await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
+  await makeKit(page, ROSTER, KEY);
   await page.click('#kit-csv');
   const rows = await page.$$('#kit-table tbody tr button');
   await rows[1].click();
