@@ -198,7 +198,7 @@ async function pageKit(browser, url, { dir }) {
 
 const CASES = { cli_file: cliFile, page_kit: pageKit };
 
-// A page in test mode that shows beamshot: puppeteer's (Chromium, Firefox; the browser being a case's browser
+// The test-only page showing beamshot: puppeteer's (Chromium, Firefox; the browser being a case's browser
 // context) or WebKit's one window (the browser being webKitBrowser()'s).
 const open = (browser, url) => (browser.open ? browser.open(url) : openPage(browser, url));
 
