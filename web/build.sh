@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the web edition into build-web/ (or into the build folder given): both programs compiled to
 # WebAssembly with Emscripten (Debian's emscripten package), the page as one self-contained file,
-# bench-experiments.html, and the same page as a static site, site/index.html. Prints the site folder.
+# bench-experiments.html, and the same page as a static site, site/index.html (and the browser tests' own
+# page with its test hooks, test-page/bench-experiments.html and test-page/site/index.html). Prints the site
+# folder.
 #   web/build.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

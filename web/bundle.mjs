@@ -2,7 +2,10 @@
 // Emscripten glue and WebAssembly (base64) and the third-party notices, all inline. It fetches nothing, so it
 // runs copied alone anywhere: opened from disk, from a USB stick or from any web host.
 //
-//   node bundle.mjs PROGRAM_DIR NOTICES OUTPUT.html
+//   node bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html
+//
+// --test-hooks writes the test-only page that the browser tests open, with the page's internals reachable
+// (LAB_TEST_HOOKS in app.js); without it, the page handed out, which has none of that code.
 //
 // PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm. The page's scripts run under a
 // Content-Security-Policy (a meta tag) that lists their SHA-256 hashes: nothing else runs, nothing is
@@ -11,14 +14,18 @@ import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
 import { build } from 'esbuild';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const src = join(here, 'src');
 const xterm = join(here, 'node_modules', '@xterm', 'xterm');
-const [programDir, noticesFile, output] = process.argv.slice(2);
-if (!output) {
-  console.error('usage: node bundle.mjs PROGRAM_DIR NOTICES OUTPUT.html');
+const { values: { 'test-hooks': testHooks }, positionals } = parseArgs({
+  options: { 'test-hooks': { type: 'boolean', default: false } }, allowPositionals: true,
+});
+const [programDir, noticesFile, output] = positionals;
+if (positionals.length !== 3) {
+  console.error('usage: node bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html');
   process.exit(2);
 }
 const read = (file) => readFileSync(file, 'utf8');
@@ -32,9 +39,13 @@ function inlinable(text, what) {
 
 // The page's script: the messages shared with the workers (a classic script, also read by them), then the
 // page's modules and the npm packages they import, bundled by esbuild from app.js into one classic script.
+// LAB_TEST_HOOKS is a constant: where it is false, esbuild drops the code it guards (dead code is dropped
+// with minifySyntax, which leaves names and lines as they are).
 const bundled = await build({
   entryPoints: [join(src, 'app.js')],
   bundle: true,
+  define: { LAB_TEST_HOOKS: String(testHooks) },
+  minifySyntax: true,
   format: 'iife',
   charset: 'utf8',
   legalComments: 'eof',

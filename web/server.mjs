@@ -8,26 +8,25 @@
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { parseArgs } from 'node:util';
 
-const args = process.argv.slice(2);
-let root = null;
-let port = 8000;
-let host = '127.0.0.1';
-let plain = false;
-for (let i = 0; i < args.length; i++) {
-  if (args[i] === '--port' && i + 1 < args.length) port = Number(args[++i]);
-  else if (args[i] === '--host' && i + 1 < args.length) host = args[++i];
-  else if (args[i] === '--plain') plain = true;
-  else if (root === null) root = resolve(args[i]);
-  else {
-    console.error('usage: node server.mjs SITE_DIR [--port N] [--host ADDR] [--plain]');
-    process.exit(2);
-  }
+const USAGE = 'usage: node server.mjs SITE_DIR [--port N] [--host ADDR] [--plain]';
+let parsed;
+try {
+  parsed = parseArgs({
+    options: { port: { type: 'string', default: '8000' }, host: { type: 'string', default: '127.0.0.1' }, plain: { type: 'boolean', default: false } },
+    allowPositionals: true,
+  });
+} catch {
+  parsed = { positionals: [] };
 }
-if (root === null || !Number.isInteger(port) || port < 0 || port > 65535) {
-  console.error('usage: node server.mjs SITE_DIR [--port N] [--host ADDR] [--plain]');
+const port = Number(parsed.values?.port);
+if (parsed.positionals.length !== 1 || !Number.isInteger(port) || port < 0 || port > 65535) {
+  console.error(USAGE);
   process.exit(2);
 }
+const root = resolve(parsed.positionals[0]);
+const { host, plain } = parsed.values;
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',

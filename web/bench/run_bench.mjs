@@ -13,7 +13,7 @@ import { mkdtempSync, writeFileSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ENGINES, MODES, STATIC_HOST, launch, openPage, serve, servePage, type, waitForPrompt } from '../tests/lab.mjs';
+import { ENGINES, MODES, STATIC_HOST, launch, openPage, serve, servePage, testPage, type, waitForPrompt } from '../tests/lab.mjs';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 const source = join(web, '..');
@@ -82,10 +82,10 @@ const shotRuns = [await timeShots('chromium'), await timeShots('firefox')];
 // springbox: a 10 s step at rest; the row for t s is due t s after the row for 0 s. Also the time from
 // opening the page to beamshot's first prompt (the page's navigation start to the prompt's arrival).
 async function liveRows(engine, mode) {
-  const opened = await servePage(mode, buildDir);
+  const opened = await servePage(mode, testPage(buildDir));
   const browser = await launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] });
   const first = await browser.newPage();
-  await first.goto(`${opened.url}?test`);
+  await first.goto(opened.url);
   await first.waitForFunction(() => window.lab && window.lab.beamshot.terminal.transcript.length > 0, { polling: 'raf' });
   const firstPrompt = await first.evaluate(() => window.lab.beamshot.terminal.transcript[0].at);
   await first.close();

@@ -15,16 +15,17 @@ import { setUpTeachers, studentOfPage } from './teachers.js';
 
 const $ = (id) => document.getElementById(id);
 
-// Test mode (the page opened with ?test): the page's parts are reachable as window.lab, terminals keep
-// their transcripts and every download is also recorded (text as text, a zip in base64). Without it
-// nothing is kept for ever.
-const TEST = new URLSearchParams(location.search).has('test');
+// LAB_TEST_HOOKS is a constant that bundle.mjs sets: true only in the test-only page that the browser tests
+// open (bundle.mjs --test-hooks), where the page's parts are reachable as window.lab, terminals keep their
+// transcripts and every download is also recorded (text as text, a zip in base64). In the page handed out it
+// is false, and esbuild leaves the code it guards out: nothing in that page reaches its internals.
+/* global LAB_TEST_HOOKS */
 const downloads = [];
 
 // Saves bytes (or text) as a download of the name given.
 function save(name, bytes, type) {
   // Text as text; anything else (a zip) as its bytes in base64.
-  if (TEST) {
+  if (LAB_TEST_HOOKS) {
     if (type.startsWith('text/')) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
     else {
       let binary = '';
@@ -133,7 +134,7 @@ function setUpBeamshot(store, args) {
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
-  const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, LAB_TEST_HOOKS);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
   $('beamshot-csv').addEventListener('click', () => {
@@ -273,7 +274,7 @@ function setUpSpringbox(store, args) {
     fileWrite: (path, position, bytes) => writeFile(files, path, position, bytes),
     fileClose: closed,
   };
-  const terminal = new ProgramTerminal('springbox', programCode('springbox', args), $('springbox-terminal'), hooks, TEST);
+  const terminal = new ProgramTerminal('springbox', programCode('springbox', args), $('springbox-terminal'), hooks, LAB_TEST_HOOKS);
   const ended = makeLifecycle('springbox', terminal);
   // springbox's help, said once in full and then, while it stays the same, in a sentence: this says it again.
   $('springbox-help').addEventListener('click', () => terminal.announceHelp());
@@ -395,7 +396,7 @@ async function main() {
     beamshot: setUpBeamshot(store, student ? student.args.beamshot : []),
     springbox: setUpSpringbox(store, student ? student.args.springbox : []),
   };
-  if (TEST) window.lab = { ...tabs, downloads, student };
+  if (LAB_TEST_HOOKS) window.lab = { ...tabs, downloads, student };
   setUpDownloadAll(tabs);
   const yourName = $('your-name');
   if (student) yourName.value = student.name;

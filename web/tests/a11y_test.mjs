@@ -14,7 +14,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
   HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
-  openPage, parseOptions, runCase, screen, settled, sleep, type, waitForEnd, waitForPrompt,
+  openPage, parseOptions, runCase, screen, settled, type, waitForEnd, waitForPrompt, waitUntil,
 } from './lab.mjs';
 import { HELP_AGAIN } from '../src/announcements.js';
 import { CSV_HEADER } from '../src/shots.js';
@@ -290,14 +290,13 @@ function announcements(page, program) {
   return page.$$eval(`#${program}-said > p`, (ps) => ps.map((p) => p.textContent));
 }
 
-// Waits until the last announcement of the program passes the test (a function of its text).
-async function saidLast(page, program, test, timeout = PATIENCE) {
-  const start = Date.now();
-  for (;;) {
-    const said = await announcements(page, program);
-    if (said.length && test(said[said.length - 1])) return;
-    if (Date.now() - start > timeout) throw new Error(`${program}'s last announcement after ${timeout} ms: ${JSON.stringify(said.slice(-3))}`);
-    await sleep(30);
+// Waits until the last announcement of the program ends with the text.
+async function saidLast(page, program, text) {
+  try {
+    await waitUntil(page, (p, t) => document.querySelector(`#${p}-said > p:last-child`).textContent.endsWith(t),
+      [program, text], { what: `announcement ending "${text}"` });
+  } catch (e) {
+    throw new Error(`${e.message}; ${program}'s last announcements: ${JSON.stringify((await announcements(page, program)).slice(-3))}`);
   }
 }
 
@@ -315,7 +314,7 @@ async function treeCase(browser, url) {
   await page.keyboard.type('abc\r', { delay: 5 });
   await waitForPrompt(page, 'beamshot', 'Invalid entry.  Voltage must be between 1 and 10000:');
   // The announcements follow the screen: wait until the prompt shown is the last said.
-  await saidLast(page, 'beamshot', (last) => last === 'Invalid entry.  Voltage must be between 1 and 10000:');
+  await saidLast(page, 'beamshot', 'Invalid entry.  Voltage must be between 1 and 10000:');
   const said = await announcements(page, 'beamshot');
   // (The first prompt comes with the focus, as the terminal's description.)
   equal(count(said, VOLTAGE), 2, `the voltage prompt said once each time (${JSON.stringify(said)})`);
@@ -412,7 +411,7 @@ async function springboxSaid(page) {
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
   await page.keyboard.type('\r', { delay: 5 });
   await waitForPrompt(page, 'springbox', HELP_END, PATIENCE);
-  await saidLast(page, 'springbox', (last) => last.endsWith(HELP_AGAIN));
+  await saidLast(page, 'springbox', HELP_AGAIN);
   const boxSaid = await announcements(page, 'springbox');
   equal(count(boxSaid, ' seconds, force '), 1, `one reading said for the whole run (${JSON.stringify(boxSaid)})`);
   check(/Time 1\.00 seconds, force -?\d+\.\d\d newtons, acceleration plus 1\.00 metres per second squared\. /.test(boxSaid.join(' ')),

@@ -4,19 +4,16 @@
 //   node browser_test.mjs --build DIR --case NAME [--engine chromium|firefox] [--mode server|file|static]
 //     [--beamshot NATIVE --springbox NATIVE] [--shots DIR]
 //
-// DIR is the web edition's build folder (site/ and bench-experiments.html).
+// DIR is the web edition's build folder (its test-only page: test-page/site/ and test-page/bench-experiments.html).
 // Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, line_editing,
 // long_file, pasted_shots, kept.
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { CSV_HEADER } from '../src/shots.js';
 import { pageBadInputs } from './bad_input.mjs';
 import {
   COLUMN_HEADER, HELP_END, NAME_PROMPT_END, PATIENCE, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
-  checkOneStepFile, downloaded, equal, launch, openPage, parseOptions, runCase, screen, transcript, type,
-  waitForEnd, waitForPrompt,
+  checkOneStepFile, dialogAfter, downloaded, equal, launch, newPage, openPage, parseOptions, runCase, runNative,
+  sameOutput, screen, transcript, type, waitForEnd, waitForPrompt, waitUntil,
 } from './lab.mjs';
 
 const options = parseOptions();
@@ -324,25 +321,24 @@ async function offline(browser, url) {
   const refusal = /Content[- ]Security[- ]Policy|Failed to fetch|NetworkError/;
   page.on('pageerror', (e) => { if (!refusal.test(e.message)) page.errors.push(e.message); });
   page.on('console', (m) => { if (m.type() === 'error' && !refusal.test(m.text())) page.errors.push(m.text()); });
-  await page.goto(`${url}?test`);
+  await page.goto(url);
   await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
 
-  // A fetch to another origin is refused by the page's policy before any connection is tried.
-  const refused = await page.evaluate(async () => {
-    const violations = [];
-    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
-    let outcome = 'fetched';
+  // A fetch to another origin is refused by the page's policy before any connection is tried, and the
+  // violation is reported (an event that may come after the fetch has failed).
+  const outcome = await page.evaluate(async () => {
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.violations.push(e.effectiveDirective));
     try {
       await fetch('http://127.0.0.1:9/elsewhere');
     } catch (e) {
-      outcome = e.name;
+      return e.name;
     }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    return { outcome, violations };
+    return 'fetched';
   });
-  equal(refused.outcome, 'TypeError', 'a fetch to another origin');
-  check(refused.violations.includes('connect-src'), `no connect-src violation reported: ${refused.violations}`);
+  equal(outcome, 'TypeError', 'a fetch to another origin');
+  await waitUntil(page, () => window.violations.includes('connect-src'), [], { what: 'connect-src violation reported' });
   equal(requests.filter((r) => r.includes('/elsewhere')).join(' '), '', 'requests of the refused fetch');
 
   await type(page, 'beamshot', '1000 5 3\r');
@@ -507,30 +503,22 @@ async function kept(browser, url) {
   await failing.keyboard.type('1000 5 3\r', { delay: 5 });
   await failing.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
   check(await failing.$eval('#storage-note', (e) => !e.hidden), 'the note about storage is shown once a write failed');
-  const asked = [];
-  const askedOnce = new Promise((resolve) => failing.on('dialog', (d) => { asked.push(d.type()); d.dismiss(); resolve(); }));
-  failing.reload().catch(() => {});
-  await askedOnce;
+  const asked = await dialogAfter(failing, () => failing.reload());
   equal(asked.join(' '), 'beforeunload', 'dialogs on leaving with a shot the storage failed to keep');
   equal(failing.errors.join('\n'), '', 'errors in the page whose storage failed');
   await failing.close();
 
   // Storage refused: a shot typed on the keyboard, then leaving asks first, until the shots are downloaded.
-  const refused = await browser.newPage();
-  refused.errors = [];
-  refused.on('pageerror', (e) => refused.errors.push(e.message));
+  const refused = await newPage(browser);
   await refused.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
-  await refused.goto(`${url}?test`);
+  await refused.goto(url);
   await refused.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
   await waitForPrompt(refused, 'beamshot', VOLTAGE);
   check(await refused.$eval('#storage-note', (e) => !e.hidden), 'the note about refused storage is shown');
   await refused.focus('#beamshot-terminal textarea');
   await refused.keyboard.type('1000 5 3\r', { delay: 5 });
   await refused.waitForFunction(() => window.lab.beamshot.log.shots.length === 1);
-  const dialogs = [];
-  const dialogOnce = new Promise((resolve) => refused.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); resolve(); }));
-  refused.reload().catch(() => {});
-  await dialogOnce;
+  const dialogs = await dialogAfter(refused, () => refused.reload());
   equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving with shots not downloaded');
   equal(await refused.evaluate(() => window.lab.beamshot.log.shots.length), 1, 'shots after staying');
   await refused.click('#beamshot-csv');
@@ -539,17 +527,6 @@ async function kept(browser, url) {
   await refused.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
   equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving after the download');
   return refused;
-}
-
-// Runs a native program on the input, in an empty folder; returns its output, error and files.
-function runNative(program, input) {
-  const dir = mkdtempSync(join(tmpdir(), 'web-test-native-'));
-  const run = spawnSync(resolve(program), [], { cwd: dir, input, timeout: 60000, maxBuffer: 1 << 26 });
-  if (run.error) throw run.error;
-  const files = {};
-  for (const name of readdirSync(dir)) files[name] = readFileSync(join(dir, name), 'utf8');
-  rmSync(dir, { recursive: true, force: true });
-  return { status: run.status, out: run.stdout.toString('utf8'), err: run.stderr.toString('utf8'), files };
 }
 
 // What a terminal in canonical mode hands the program for these keys: Enter ends a line with "\n",
@@ -568,17 +545,6 @@ function delivered(keys) {
     else line.push(ch);
   }
   return Buffer.from(out + line.join(''), 'utf8');
-}
-
-// Noisy force readings compare by tolerance; everything else byte for byte.
-const FORCE = /(\| +-?\d+\.\d\d \| +)(-?\d+\.\d\d)( \| +[+-]\d+\.\d\d \|)/g;
-function sameOutput(page, native, what) {
-  const masked = (text) => text.replace(FORCE, '$1F$3');
-  equal(masked(page), masked(native), what);
-  const forces = (text) => [...text.matchAll(FORCE)].map((m) => Number(m[2]));
-  const a = forces(page);
-  const b = forces(native);
-  a.forEach((f, i) => check(Math.abs(f - b[i]) < 1.0, `${what}: force ${f} N against ${b[i]} N`));
 }
 
 // Compares the page's program with the native one, input after input, in one page: returns compare(name,
@@ -612,7 +578,7 @@ async function nativeComparison(browser, url, program) {
       if (await running()) await type(page, program, '\x04');
     }
     const status = await waitForEnd(page, program, PATIENCE);
-    const native = runNative(options[program], delivered(keys));
+    const native = runNative(options[program], [], delivered(keys));
     equal(status, `${program} has ended (exit status ${native.status}).`, `${name}: exit`);
     const { out, err } = await transcript(page, program);
     sameOutput(out, native.out, `${name}: standard output`);

@@ -7,19 +7,20 @@
 //   node kit_test.mjs --build DIR --case cli_file|page_kit[,...] [--engine chromium|firefox|webkit]
 //     --beamshot-kit NATIVE --springbox-kit NATIVE --beamshot NATIVE --springbox NATIVE [--shots DIR]
 //
-// DIR is the web edition's build folder (bench-experiments.html). Noise is set aside: a hit must lie within
-// the spread of the native program's hits for the same shot (aiming error), widened by 0.3 cm, and a force
-// within 0.04 N of the native reading (sensor noise of 0.005 N on each). In WebKit, exits with 77 (skipped) if
+// DIR is the web edition's build folder (its test-only page, test-page/bench-experiments.html). Noise is set
+// aside: a hit must lie within the spread of the native program's hits for the same shot (aiming error),
+// widened by 0.3 cm, and a force within lab.mjs's FORCE_TOLERANCE of the native reading (from the sensor's
+// noise). In WebKit, exits with 77 (skipped) if
 // the driver cannot start a browser.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { basename, dirname, join, resolve } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  ENGINES, PATIENCE, SEPARATOR, check, downloaded, equal, launch, openPage, parseOptions, runCase, sleep,
-  startWebKit, transcript, type, waitForEnd,
+  ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, equal, keyRow, launch, makeKit, openPage, parseOptions,
+  runCase, runNative, sameOutput, startWebKit, testPage, transcript, type, waitForEnd, waitUntil,
 } from './lab.mjs';
 import { programArguments } from '../src/variant.js';
 
@@ -45,26 +46,6 @@ const KEY = 'Physics 7b, spring term';
 const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n';
 const TITLE = 'Bench experiments: beamshot and springbox';
 
-// Runs a native program with arguments on the input, in an empty folder; its output, status and files.
-function runNative(program, args, input) {
-  const dir = mkdtempSync(join(tmpdir(), 'kit-test-native-'));
-  const run = spawnSync(resolve(program), args, { cwd: dir, input, timeout: 60000, maxBuffer: 1 << 26 });
-  if (run.error) throw run.error;
-  const files = {};
-  for (const name of readdirSync(dir)) files[name] = readFileSync(join(dir, name), 'utf8');
-  rmSync(dir, { recursive: true, force: true });
-  return { status: run.status, out: run.stdout.toString('utf8'), err: run.stderr.toString('utf8'), files };
-}
-
-// The student's row of an answer key (CSV), as numbers by column.
-function keyRow(csv, name) {
-  const [head, ...rows] = csv.trim().split('\r\n');
-  const columns = head.split(',');
-  const row = rows.find((line) => line.startsWith(`${name},`));
-  check(row, `answer key has a row for ${name}`);
-  return Object.fromEntries(columns.slice(1).map((c, i) => [c, Number(row.split(',')[i + 1])]));
-}
-
 // The native programs get the arguments the page gives its programs (the order of the kit's facts, which the
 // programs' set-up tests pin).
 const beamshotArgs = (v) => programArguments(v).beamshot;
@@ -89,8 +70,10 @@ async function compareShots(page, v) {
   const shots = shotsFor(v);
   const input = shots.map((s) => s.join(' ')).join('\n') + '\n';
   await type(page, 'beamshot', input.replace(/\n/g, '\r'));
-  const lines = () => transcript(page, 'beamshot').then((t) => t.out.split(SEPARATOR).length - 1);
-  for (let i = 0; i < 600 && (await lines()) < shots.length; i++) await sleep(100);
+  await waitUntil(page, (n, separator) => {
+    const bytes = window.lab.beamshot.terminal.transcript.filter((piece) => piece.fd === 1).flatMap((piece) => [...piece.bytes]);
+    return new TextDecoder().decode(new Uint8Array(bytes)).split(separator).length - 1 >= n;
+  }, [shots.length, SEPARATOR], { what: `outcomes of ${shots.length} shots` });
   const { out } = await transcript(page, 'beamshot');
   const runs = Array.from({ length: 6 }, () => runNative(options['beamshot-kit'], beamshotArgs(v), input));
   const builtIn = Array.from({ length: 6 }, () => runNative(options.beamshot, [], input));
@@ -118,16 +101,6 @@ async function compareShots(page, v) {
   check(apart > 0, 'the built-in apparatus gives the same shots: the student\'s apparatus is not told apart');
 }
 
-// Noisy forces compare within 0.04 N; everything else byte for byte.
-const FORCE = /(\| +-?\d+\.\d\d \| +)(-?\d+\.\d\d)( \| +[+-]\d+\.\d\d \|)/g;
-function sameRun(page, native, what) {
-  const masked = (text) => text.replace(FORCE, '$1F$3');
-  equal(masked(page), masked(native), what);
-  const forces = (text) => [...text.matchAll(FORCE)].map((m) => Number(m[2]));
-  const b = forces(native);
-  forces(page).forEach((f, i) => check(Math.abs(f - b[i]) < 0.04, `${what}: force ${f} N against ${b[i]} N`));
-}
-
 // The first experiment of the guide and a jolt that ends in a collision, against the native program.
 async function compareRuns(page, v) {
   const input = '0.5 2\nbegin\nrun\n1 10\nbegin\njolt\nquit\n';
@@ -136,12 +109,12 @@ async function compareRuns(page, v) {
   const native = runNative(options['springbox-kit'], springboxArgs(v), input);
   equal(status, `springbox has ended (exit status ${native.status}).`, 'springbox exit');
   const { out } = await transcript(page, 'springbox');
-  sameRun(out, native.out, 'springbox terminal');
+  sameOutput(out, native.out, 'springbox terminal');
   const files = await page.evaluate(() => Object.fromEntries([...window.lab.springbox.files.values()]
     .filter((f) => !f.restored).map((f) => [f.path.slice(1), new TextDecoder().decode(f.bytes.subarray(0, f.length))])));
   for (const name of ['run.txt', 'jolt.txt']) {
     check(name in files && name in native.files, `results file ${name}`);
-    sameRun(files[name], native.files[name], name);
+    sameOutput(files[name], native.files[name], name);
   }
   check(native.files['run.txt'].trimEnd().endsWith('Experiment ended successfully.'), 'the first experiment ends without a collision');
   // The built-in apparatus weighs otherwise: its reading at rest is another.
@@ -181,11 +154,11 @@ function commandKit(dir, version = 2) {
   writeFileSync(roster, ROSTER);
   const out = join(dir, `kit-${version}`);
   const run = spawnSync(process.execPath, [join(here, '..', 'class_kit.mjs'), '--key', KEY, '--kit-version', String(version),
-    '--lab', join(options.build, 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
+    '--lab', join(testPage(options.build), 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
   equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files of the kit');
   // Each file is the lab file with its title and its block, without the teacher's guide, nothing else changed.
-  const lab = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8')
+  const lab = readFileSync(join(testPage(options.build), 'bench-experiments.html'), 'utf8')
     .replace(/\n<script id="teachers-guide" type="text\/plain">[^]*?<\/script>/, '');
   for (const [file, name] of [['Anna-Virtanen.html', 'Anna Virtanen'], ['Zoë-Ðorđević.html', 'Zoë Ðorđević']]) {
     const text = readFileSync(join(out, file), 'utf8').replace(/\n<script id="lab-student" type="application\/json">.*?<\/script>/, '');
@@ -205,15 +178,9 @@ async function cliFile(browser, url, { dir }) {
 // from the page runs its student's apparatus.
 async function pageKit(browser, url, { dir }) {
   const lab = join(dir, 'bench-experiments.html');
-  writeFileSync(lab, readFileSync(join(options.build, 'bench-experiments.html')));
+  writeFileSync(lab, readFileSync(join(testPage(options.build), 'bench-experiments.html')));
   const page = await open(browser, `file://${lab}`);
-  await page.evaluate((roster, key) => {
-    document.getElementById('kit-details').open = true;
-    document.getElementById('kit-roster').value = roster;
-    document.getElementById('kit-key').value = key;
-    document.getElementById('kit-make').click();
-  }, ROSTER, KEY);
-  await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
+  await makeKit(page, ROSTER, KEY);
   await page.evaluate(() => { document.getElementById('guide-details').open = true; });
   await page.waitForFunction(() => document.getElementById('guide').textContent.startsWith('# Teacher\'s guide'));
   await axe(page);
@@ -245,7 +212,7 @@ async function pageKit(browser, url, { dir }) {
 
 const CASES = { cli_file: cliFile, page_kit: pageKit };
 
-// A page in test mode that shows beamshot: puppeteer's (Chromium, Firefox; the browser being a case's browser
+// The test-only page showing beamshot: puppeteer's (Chromium, Firefox; the browser being a case's browser
 // context) or WebKit's one window (the browser being webKitBrowser()'s).
 const open = (browser, url) => (browser.open ? browser.open(url) : openPage(browser, url));
 
@@ -269,7 +236,7 @@ async function webKitBrowser() {
   };
   return {
     async open(url) {
-      await webkit.goto(`${url}?test`);
+      await webkit.goto(url);
       await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
       return page;
     },

@@ -2,14 +2,15 @@
 // engines launched (headless Chromium and Firefox driven by puppeteer-core; WebKit through its WebDriver under
 // a virtual X server), typing, waiting for prompts and for what the page shows, catching downloads, and the
 // command line and main() of a test script.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import {
-  copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, renameSync, rmSync, statSync,
+  copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync,
 } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
 import puppeteer, { Page, TimeoutError } from 'puppeteer-core';
 import { RESULTS_ROW } from '../src/results.js';
 
@@ -27,18 +28,29 @@ export const PATIENCE = 90000;
 // minutes.
 export const POLL = 50;
 
-// Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, stop }.
+// Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, port, stop }
+// once it says where it listens (within PATIENCE).
 export function serve(site, ...extra) {
   return new Promise((resolve, reject) => {
     const server = spawn(process.execPath, [join(here, '..', 'server.mjs'), site, '--port', '0', ...extra],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
+    const timer = setTimeout(() => {
+      server.kill();
+      reject(new Error(`the server did not say where it listens after ${PATIENCE} ms: ${text}`));
+    }, PATIENCE);
     server.stdout.on('data', (chunk) => {
       text += chunk;
       const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
-      if (m) resolve({ url: m[0], port: Number(m[1]), stop: () => server.kill() });
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[0], port: Number(m[1]), stop: () => server.kill() });
+      }
     });
-    server.on('exit', (code) => reject(new Error(`server ended with ${code}: ${text}`)));
+    server.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`server ended with ${code}: ${text}`));
+    });
   });
 }
 
@@ -49,15 +61,21 @@ export function serve(site, ...extra) {
 export const MODES = ['server', 'file', 'static'];
 export const STATIC_HOST = 'lab.example';
 
-// Makes the page reachable in the given mode, from the build folder's site/ and bench-experiments.html;
-// resolves to { url, stop }, url being the page's address without query or fragment.
-export async function servePage(mode, buildDir) {
+// The test-only page of a web edition's build folder: test-page/, holding bench-experiments.html and
+// site/index.html built with the page's internals reachable as window.lab (web/bundle.mjs --test-hooks). The
+// files handed out lie in the build folder itself and have none of that.
+export const testPage = (buildDir) => join(buildDir, 'test-page');
+
+// Makes the page reachable in the given mode, from the folder's site/ and bench-experiments.html (testPage's,
+// or the build folder's for the files handed out); resolves to { url, stop }, url being the page's address
+// without query or fragment.
+export async function servePage(mode, pageDir) {
   if (mode === 'server') {
-    const server = await serve(join(buildDir, 'site'));
+    const server = await serve(join(pageDir, 'site'));
     return { url: server.url, stop: server.stop };
   }
   const folder = mkdtempSync(join(tmpdir(), 'web-test-page-'));
-  copyFileSync(join(buildDir, 'bench-experiments.html'), join(folder, 'bench-experiments.html'));
+  copyFileSync(join(pageDir, 'bench-experiments.html'), join(folder, 'bench-experiments.html'));
   const clean = () => rmSync(folder, { recursive: true, force: true });
   if (mode === 'file') return { url: `file://${folder}/bench-experiments.html`, stop: clean };
   const server = await serve(folder, '--plain');
@@ -163,8 +181,9 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
   return browser;
 }
 
-// A new page in test mode (?test) showing the given tab; errors in the page fail the test.
-export async function openPage(browser, url, hash = '') {
+// A new blank page as the tests use it: waits bounded by PATIENCE, looking again every POLL ms, errors in the
+// page collected in page.errors.
+export async function newPage(browser) {
   const page = await browser.newPage();
   page.setDefaultTimeout(PATIENCE);
   await page.setViewport({ width: 1500, height: 1100 });
@@ -174,7 +193,13 @@ export async function openPage(browser, url, hash = '') {
   // The page's waits look again every POLL ms, not at every frame (see POLL).
   const waitForFunction = page.waitForFunction.bind(page);
   page.waitForFunction = (fn, options = {}, ...args) => waitForFunction(fn, { polling: POLL, ...options }, ...args);
-  await page.goto(`${url}?test${hash}`);
+  return page;
+}
+
+// The test-only page (testPage) opened at the url, showing the given tab, once its program runs.
+export async function openPage(browser, url, hash = '') {
+  const page = await newPage(browser);
+  await page.goto(`${url}${hash}`);
   await page.waitForFunction((name) => window.lab && window.lab[name].terminal.running,
     {}, hash === '#springbox' ? 'springbox' : 'beamshot');
   return page;
@@ -196,9 +221,15 @@ export async function waitUntil(page, fn, args = [], { timeout = PATIENCE, what 
       throw e;
     }
   }
+  return poll(() => page.evaluate(fn, ...args), { timeout, what });
+}
+
+// Asks probe() (async) every POLL ms until it gives a true value, which it resolves to; a probe that throws
+// counts as false. For what only Node can look at (a driver's answer, a file); fails after the timeout.
+export async function poll(probe, { timeout = PATIENCE, what = 'a condition' } = {}) {
   const start = Date.now();
   for (;;) {
-    const value = await page.evaluate(fn, ...args).catch(() => null);
+    const value = await probe().catch(() => null);
     if (value) return value;
     if (Date.now() - start > timeout) throw new Error(`no ${what} after ${timeout} ms`);
     await sleep(POLL);
@@ -223,6 +254,38 @@ export function settled(page) {
     });
     frame();
   }));
+}
+
+// Does the action (a reload, which a dialog holds up) and waits, within PATIENCE, for the page's next dialog;
+// every dialog the page opens is dismissed and its type kept in page.dialogs, which this resolves to.
+export function dialogAfter(page, action) {
+  if (!page.dialogs) {
+    page.dialogs = [];
+    page.on('dialog', (dialog) => {
+      page.dialogs.push(dialog.type());
+      dialog.dismiss();
+    });
+  }
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no dialog after ${PATIENCE} ms`)), PATIENCE);
+    page.once('dialog', () => {
+      clearTimeout(timer);
+      resolve(page.dialogs);
+    });
+    action().catch(() => {});
+  });
+}
+
+// Makes a class kit in the page's "For teachers" section from the roster and key given; waits until its
+// result is shown.
+export async function makeKit(page, roster, key) {
+  await page.evaluate((names, classKey) => {
+    document.getElementById('kit-details').open = true;
+    document.getElementById('kit-roster').value = names;
+    document.getElementById('kit-key').value = classKey;
+    document.getElementById('kit-make').click();
+  }, roster, key);
+  await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
 }
 
 // Waits until the page has downloaded a file of this name; returns the last such download's text.
@@ -345,6 +408,47 @@ export function checkOneStepFile(text, acceleration, seconds) {
   equal(lines.slice(-2).join('\n'), '\nExperiment ended successfully.', 'end of the results file');
 }
 
+// Runs a native program with the arguments on the input, in an empty folder; its status, output, error and
+// the files it wrote (as text).
+export function runNative(program, args, input) {
+  const dir = mkdtempSync(join(tmpdir(), 'web-test-native-'));
+  const run = spawnSync(resolve(program), args, { cwd: dir, input, timeout: PATIENCE, maxBuffer: 1 << 26 });
+  if (run.error) throw run.error;
+  const files = {};
+  for (const name of readdirSync(dir)) files[name] = readFileSync(join(dir, name), 'utf8');
+  rmSync(dir, { recursive: true, force: true });
+  return { status: run.status, out: run.stdout.toString('utf8'), err: run.stderr.toString('utf8'), files };
+}
+
+// springbox's force readings: each has Gaussian noise of deviation 0.005 N (springbox/main.cpp, the
+// teacher's guide) and is shown to 0.01 N. Two runs' readings of one moment differ by noise of deviation
+// sqrt(2) x 0.005 N and by rounding of up to 0.01 N: FORCE_TOLERANCE allows six deviations, which one of
+// ten thousand readings passes by chance with a probability of about 2e-5.
+export const FORCE_NOISE = 0.005;
+export const FORCE_TOLERANCE = 6 * Math.SQRT2 * FORCE_NOISE + 0.01;
+// A row of springbox's table, its force reading the second group.
+export const FORCE = /(\| +-?\d+\.\d\d \| +)(-?\d+\.\d\d)( \| +[+-]\d+\.\d\d \|)/g;
+
+// Checks a page's output (or results file) against the native program's: byte for byte but for the force
+// readings, each within FORCE_TOLERANCE of the native one.
+export function sameOutput(page, native, what) {
+  const masked = (text) => text.replace(FORCE, '$1F$3');
+  equal(masked(page), masked(native), what);
+  const forces = (text) => [...text.matchAll(FORCE)].map((m) => Number(m[2]));
+  const expected = forces(native);
+  forces(page).forEach((f, i) => check(Math.abs(f - expected[i]) <= FORCE_TOLERANCE,
+    `${what}: force ${f} N against ${expected[i]} N (within ${FORCE_TOLERANCE.toFixed(3)} N)`));
+}
+
+// The student's row of an answer key (CSV), as numbers by column.
+export function keyRow(csv, name) {
+  const [head, ...rows] = csv.trim().split('\r\n');
+  const columns = head.split(',');
+  const row = rows.find((line) => line.startsWith(`${name},`));
+  check(row, `answer key has a row for ${name}`);
+  return Object.fromEntries(columns.slice(1).map((c, i) => [c, Number(row.split(',')[i + 1])]));
+}
+
 export function check(condition, message) {
   if (!condition) throw new Error(message);
 }
@@ -385,7 +489,7 @@ export const KEY = { enter: '\uE007', backspace: '\uE003', control: '\uE009' };
 
 export class WebKit {
   // Starts the driver under its own virtual X server; throws if it does not answer within the time given.
-  static async start({ driver = process.env.WEBKITDRIVER || 'WebKitWebDriver', timeout = 20000 } = {}) {
+  static async start({ driver = process.env.WEBKITDRIVER || 'WebKitWebDriver', timeout = PATIENCE } = {}) {
     const port = await freePort();
     // A home folder of its own, removed at close: the browser's data and its downloads go there.
     const home = mkdtempSync(join(tmpdir(), 'web-test-webkit-'));
@@ -398,19 +502,13 @@ export class WebKit {
     child.on('exit', (code, signal) => { exited = signal || code; });
     child.on('error', (e) => { exited = e.message; });
     const webkit = new WebKit(`http://127.0.0.1:${port}`, child, home);
-    const start = Date.now();
-    for (;;) {
-      if (exited !== null) throw new Error(`${driver} under xvfb-run ended (${exited}) before it answered: ${log.trim()}`);
-      try {
-        if ((await webkit.request('GET', '/status')).ready) break;
-      } catch {
-        // not listening yet
-      }
-      if (Date.now() - start > timeout) {
-        webkit.kill();
-        throw new Error(`${driver} did not answer within ${timeout} ms: ${log.trim()}`);
-      }
-      await sleep(100);
+    // Ready, or ended: a driver not listening yet is asked again.
+    const answer = await poll(async () => (exited !== null ? { exited } : (await webkit.request('GET', '/status')).ready && {}),
+      { timeout, what: `answer of ${driver}` }).catch((e) => ({ failed: e.message }));
+    if (answer.exited !== undefined) throw new Error(`${driver} under xvfb-run ended (${answer.exited}) before it answered: ${log.trim()}`);
+    if (answer.failed) {
+      webkit.kill();
+      throw new Error(`${answer.failed}: ${log.trim()}`);
     }
     return webkit;
   }
@@ -464,14 +562,8 @@ export class WebKit {
   }
 
   // Waits until the function returns a true value in the page; returns that value.
-  async waitFor(fn, args = [], timeout = PATIENCE, what = 'a condition') {
-    const start = Date.now();
-    for (;;) {
-      const value = await this.evaluate(fn, ...args).catch(() => null);
-      if (value) return value;
-      if (Date.now() - start > timeout) throw new Error(`no ${what} after ${timeout} ms`);
-      await sleep(50);
-    }
+  waitFor(fn, args = [], timeout = PATIENCE, what = 'a condition') {
+    return waitUntil(this, fn, args, { timeout, what });
   }
 
   async element(selector) {
@@ -531,11 +623,10 @@ export async function startWebKit({ proxy = null } = {}) {
   }
 }
 
-// The command line of a test script: --name value pairs.
-export function parseOptions(argv = process.argv.slice(2)) {
-  const options = {};
-  for (let i = 0; i + 1 < argv.length; i += 2) options[argv[i].replace(/^--/, '')] = argv[i + 1];
-  return options;
+// The command line of a test script: --name value options (the scripts' options, each a text).
+const OPTIONS = ['build', 'case', 'engine', 'mode', 'shots', 'beamshot', 'springbox', 'beamshot-kit', 'springbox-kit'];
+export function parseOptions(args = process.argv.slice(2)) {
+  return parseArgs({ args, options: Object.fromEntries(OPTIONS.map((name) => [name, { type: 'string' }])) }).values;
 }
 
 // A test that cannot run on this machine (CTest's SKIP_RETURN_CODE).
@@ -552,7 +643,7 @@ export class Skip extends Error {}
 // (all passed), 1 (any failed), 2 (usage) or 77 (skipped).
 export async function runCase(options, cases, {
   script, engines = ENGINES, modes = MODES, defaultMode = 'server', required = [], usage = '',
-  serve = (mode) => servePage(mode, options.build),
+  serve = (mode) => servePage(mode, testPage(options.build)),
   start = (engine, mode) => launch(engine, { hosts: mode === 'static' ? [STATIC_HOST] : [] }),
 } = {}) {
   const names = (options.case || '').split(',');

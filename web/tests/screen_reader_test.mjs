@@ -10,8 +10,8 @@
 // with HOME and the XDG folders in a temporary folder. speech-dispatcher has a single output module, a command
 // that appends each utterance to the speech log with the time it began, and then takes as long as a voice would
 // to say it, so that a key pressed meanwhile cuts it short as it would a real voice. No sound device is used.
-// The test waits for what is said by reading that log, never for a fixed time; the only pauses are between
-// keystrokes, as a person types. Exit status 77 (skipped) when a tool is missing.
+// The test waits for what is said by reading that log (each wait bounded by lab.mjs's PATIENCE), never for a
+// fixed time; the only pauses are between keystrokes, as a person types. Exit status 77 (skipped) when a tool is missing.
 import { spawn, spawnSync } from 'node:child_process';
 import {
   chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
@@ -19,6 +19,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
+import { PATIENCE, poll } from './lab.mjs';
 
 const { values: args } = parseArgs({
   options: {
@@ -34,12 +35,9 @@ const { values: args } = parseArgs({
 const MS_PER_CHARACTER = 15;
 // Pause between keystrokes, as a person types.
 const KEY_PAUSE = 120;
-// How long the test waits for something to be said while nothing at all is said; then it gives up.
-const PATIENCE = 15000;
 // The longest the whole test may take.
 const DEADLINE = 270000;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 
 const browsers = { firefox: process.env.FIREFOX || 'firefox-esr', chromium: process.env.CHROMIUM || 'chromium' };
@@ -154,9 +152,7 @@ function signalGroup(pid, signal) {
 async function stopAll() {
   const groups = started.reverse().map((child) => child.pid);
   for (const pid of groups) signalGroup(pid, 'SIGTERM');
-  for (const until = Date.now() + PATIENCE; groups.some((pid) => signalGroup(pid, 0)) && Date.now() < until;) {
-    await sleep(50);
-  }
+  await poll(async () => !groups.some((pid) => signalGroup(pid, 0)), { what: 'end of the programs started' }).catch(() => {});
   for (const pid of groups) signalGroup(pid, 'SIGKILL');
 }
 
@@ -202,23 +198,13 @@ function find(said, what, from) {
   return end < 0 ? -1 : from + ends.findIndex((e) => e >= end);
 }
 
-// Waits until `what` is said from utterance `from` on; resolves to where (find), or to -1 once nothing new has
-// been said for `patience` ms.
-async function waitToHear(what, from, patience = PATIENCE) {
-  let count = -1;
-  let quietSince = Date.now();
-  for (;;) {
-    const said = heard();
-    const at = find(said, what, from);
-    if (at >= 0) return at;
-    if (said.length !== count) {
-      count = said.length;
-      quietSince = Date.now();
-    } else if (Date.now() - quietSince > patience) {
-      return -1;
-    }
-    await sleep(50);
-  }
+// Waits until `what` is said from utterance `from` on, reading the speech log (within PATIENCE); resolves to
+// where (find), or to -1.
+function waitToHear(what, from) {
+  return poll(async () => {
+    const at = find(heard(), what, from);
+    return at >= 0 && { at };
+  }, { what: `${what}` }).then((found) => found.at, () => -1);
 }
 
 const failures = [];
@@ -281,9 +267,16 @@ const BAD_LINE = 'Invalid entry. Please try again.';
 const NAME_PROMPT = 'Enter name for output file';
 const ENDED = 'Experiment ended successfully.';
 
+// What is said of the control the focus moved to after Shift+Tab: the first utterance from `from` on that is
+// not the key echo of Shift (within PATIENCE), or '' when none came.
+function focusSaid(from) {
+  return poll(async () => heard().slice(from).find((u) => !/^(left |right )?shift$/i.test(u.text)), { what: 'the focus said' })
+    .then((u) => u.text, () => '');
+}
+
 // Checks that `what` is said from utterance `from` on; resolves to where (or `from` when it is not).
-async function expect(what, from, why, patience = PATIENCE) {
-  const at = await waitToHear(what, from, patience);
+async function expect(what, from, why) {
+  const at = await waitToHear(what, from);
   if (at < 0) fail(`${why}: "${what}" was not said`);
   return at < 0 ? from : at;
 }
@@ -294,11 +287,11 @@ async function beamshot() {
   // Leaving the terminal and coming back by keyboard names the question again.
   const before = heard().length;
   press('shift+Tab');
-  await waitToHear(/\S/, before + 1);
+  if (!await focusSaid(before)) fail('Shift+Tab out of the terminal: nothing was said of where the focus went');
   const back = heard().length;
   press('Tab');
   at = await expect('beamshot terminal', back, 'Tab back into the terminal');
-  at = await expect(VOLTAGE, at, 'Tab back into the terminal, the prompt', 10000);
+  at = await expect(VOLTAGE, at, 'Tab back into the terminal, the prompt');
 
   // A word that is no number.
   let from = heard().length;
@@ -348,7 +341,7 @@ async function springbox() {
   for (let presses = 0; presses < 6 && !onTab; presses++) {
     const from = heard().length;
     press('shift+Tab');
-    onTab = await waitToHear(/beamshot.*tab/i, from, 3000) >= 0;
+    onTab = /beamshot.*tab/i.test(await focusSaid(from));
   }
   if (!onTab) throw new Error('Shift+Tab did not reach the beamshot tab');
   // Orca is in browse mode on the tabs: Right arrow moves to the springbox tab, Space activates it, which puts
@@ -359,7 +352,7 @@ async function springbox() {
   from = heard().length;
   press('space');
   let at = await expect('springbox terminal', from, 'Tab into springbox\'s terminal');
-  at = await expect(SPRINGBOX_WAITING, at, 'springbox\'s question on arrival', 10000);
+  at = await expect(SPRINGBOX_WAITING, at, 'springbox\'s question on arrival');
 
   from = heard().length;
   typeLine('0.1 1');
@@ -381,9 +374,7 @@ async function main() {
   start('speech-dispatcher', ['-s', '-t', '0', '-C', join(config, 'speech-dispatcher'), '-L', root]);
   // Orca would start a speech-dispatcher of its own if it found no socket.
   const socket = join(runtime, 'speech-dispatcher', 'speechd.sock');
-  for (const until = Date.now() + PATIENCE; !existsSync(socket); await sleep(50)) {
-    if (Date.now() > until) throw new Error('speech-dispatcher did not start');
-  }
+  await poll(async () => existsSync(socket), { what: 'socket of speech-dispatcher' });
   start('orca', ['--replace', '--debug-file', orcaLog]);
   if (await waitToHear(/screen reader on/i, 0) < 0) throw new Error('Orca did not start speaking');
   const folder = join(root, 'page');

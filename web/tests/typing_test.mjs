@@ -8,7 +8,7 @@
 // protocol), tab_paste, announced.
 import { HELP_AGAIN, HELP_WAITING } from '../src/announcements.js';
 import {
-  ENGINES, HELP_END, NAME_PROMPT_END, VOLTAGE, check, equal, openPage, parseOptions, runCase, screen, sleep,
+  ENGINES, HELP_END, NAME_PROMPT_END, VOLTAGE, check, equal, openPage, parseOptions, runCase, screen,
   transcript, type, waitForPrompt,
 } from './lab.mjs';
 
@@ -45,7 +45,8 @@ async function focused(browser, url) {
 }
 
 // An on-screen keyboard's keys, as Android keyboards send them: a key down with code 229, then the text
-// inserted, then the key up; typed 150 ms apart, then as fast as the protocol goes.
+// inserted, then the key up; typed one at a time, each once the terminal shows the one before, then as fast
+// as the protocol goes.
 async function onScreenKeyboard(browser, url) {
   const page = await focused(browser, url);
   const cdp = await page.createCDPSession();
@@ -55,9 +56,11 @@ async function onScreenKeyboard(browser, url) {
     await cdp.send('Input.insertText', { text });
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
   };
+  let typed = '';
   for (const ch of '1000 ') {
     await key(ch);
-    await sleep(150);
+    typed += ch;
+    await waitForPrompt(page, 'beamshot', `${VOLTAGE} ${typed}`.trimEnd());
   }
   for (const ch of '5 3') await key(ch);
   await page.keyboard.press('Enter');

@@ -91,7 +91,7 @@ async function shotAndRun(webkit, url) {
   const mode = options.mode;
   const started = Date.now();
   try {
-    await webkit.goto(`${url}?test`);
+    await webkit.goto(url);
     const t0 = Date.now();
     await beamshotShot(webkit, mode);
     const t1 = Date.now();

@@ -10,25 +10,24 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync, strFromU8 } from 'fflate';
+import { studentFile } from '../src/kit.js';
 import { RESULTS_CSV_HEADER } from '../src/results.js';
 import { CSV_HEADER } from '../src/shots.js';
 import {
   HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded, equal,
-  openPage, parseOptions, runCase, serve, type, waitForPrompt,
+  openPage, parseOptions, runCase, serve, testPage, type, waitForPrompt,
 } from './lab.mjs';
 
 const options = parseOptions();
 
-// A class file's student block, as the class kit writes it into the page.
-const STUDENT = { name: 'Ana Novak', seed: Buffer.from('seed-for-ana-novak-32-bytes-long').toString('base64') };
-const withStudent = (html, student) => html.replace('</head>',
-  () => `<script id="lab-student" type="application/json">${JSON.stringify(student)}</script>\n</head>`);
+// A class file of one student, as the class kit writes it.
+const withStudent = (html) => studentFile(html, 'Ana Novak', new TextEncoder().encode('seed-for-ana-novak-32-bytes-long'));
 
 // The single file copied into folders a/ and b/ of one root (b/ may hold a class file instead), reached from
 // disk or from a plain static host; resolves to { urls: { a, b }, root, stop }.
 async function twoCopies(mode, b = (html) => html) {
   const root = mkdtempSync(join(tmpdir(), 'web-test-work-'));
-  const html = readFileSync(join(options.build, 'bench-experiments.html'), 'utf8');
+  const html = readFileSync(join(testPage(options.build), 'bench-experiments.html'), 'utf8');
   for (const [folder, text] of [['a', html], ['b', b(html)]]) {
     mkdirSync(join(root, folder));
     writeFileSync(join(root, folder, 'bench-experiments.html'), text);
@@ -97,7 +96,7 @@ async function keptApartByName(browser, urls, opened) {
   await shot(a, '1000 5 3\r', 1);
   await a.close();
   const html = readFileSync(join(opened.root, 'a', 'bench-experiments.html'), 'utf8');
-  writeFileSync(join(opened.root, 'a', 'bench-experiments.html'), withStudent(html, STUDENT));
+  writeFileSync(join(opened.root, 'a', 'bench-experiments.html'), withStudent(html));
   const page = await openPage(browser, urls.a);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
   equal(await page.$eval('#your-name', (e) => e.value), 'Ana Novak', 'Your name in the class file');
@@ -227,7 +226,7 @@ async function downloadAll(browser, urls) {
 // by the first default file opened after the update, once; a class file never takes it.
 async function adopted(browser, urls, opened) {
   const html = readFileSync(join(opened.root, 'b', 'bench-experiments.html'), 'utf8');
-  writeFileSync(join(opened.root, 'b', 'bench-experiments.html'), withStudent(html, STUDENT));
+  writeFileSync(join(opened.root, 'b', 'bench-experiments.html'), withStudent(html));
   // The old storage as the older version left it, made from another page of the same origin before the
   // default file opens its own.
   writeFileSync(join(opened.root, 'blank.html'), '<!doctype html><title>blank</title>');

@@ -1,30 +1,14 @@
 // Unit tests of web/server.mjs, the project's static server: the page's policy sent as a header, the plain
 // host's bare answers, and nothing served from outside the folder.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { serve } from '../lab.mjs';
 
-const SERVER = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'server.mjs');
 const POLICY = "default-src 'none'; script-src 'self'";
 const PAGE = `<!doctype html><meta http-equiv="Content-Security-Policy" content="${POLICY}"><title>t</title>`;
-
-// Starts the server on a free port; resolves to { base, stop } once it says where it listens.
-function start(folder, ...extra) {
-  return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [SERVER, folder, '--port', '0', ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
-      if (m) resolve({ base: m[0], stop: () => server.kill() });
-    });
-    server.on('exit', (code) => reject(new Error(`server ended with ${code}: ${text}`)));
-  });
-}
 
 let folder;
 before(() => {
@@ -39,11 +23,11 @@ after(() => rmSync(folder, { recursive: true, force: true }));
 for (const plain of [false, true]) {
   describe(plain ? 'as a plain static host (--plain)' : 'as the project\'s server', () => {
     let server;
-    before(async () => { server = await start(join(folder, 'site'), ...(plain ? ['--plain'] : [])); });
+    before(async () => { server = await serve(join(folder, 'site'), ...(plain ? ['--plain'] : [])); });
     after(() => server.stop());
 
     test('serves the folder\'s index for /, with the page\'s policy as a header unless plain', async () => {
-      const response = await fetch(server.base);
+      const response = await fetch(server.url);
       assert.equal(response.status, 200);
       assert.equal(response.headers.get('content-type'), 'text/html; charset=utf-8');
       assert.equal(response.headers.get('content-security-policy'), plain ? null : POLICY);
@@ -52,22 +36,22 @@ for (const plain of [false, true]) {
     });
 
     test('gives each file its type, and a missing file 404', async () => {
-      const script = await fetch(`${server.base}app.js`);
+      const script = await fetch(`${server.url}app.js`);
       assert.equal(script.headers.get('content-type'), 'text/javascript; charset=utf-8');
       assert.equal(script.headers.get('content-security-policy'), null);
-      assert.equal((await fetch(`${server.base}missing.html`)).status, 404);
+      assert.equal((await fetch(`${server.url}missing.html`)).status, 404);
     });
 
     test('serves nothing outside its folder and only GET and HEAD', async () => {
       // fetch would tidy "/../" away; an escaped slash reaches the server as written.
       for (const path of ['..%2fsecret.txt', '%2e%2e%2fsecret.txt', 'x%2f..%2f..%2fsecret.txt']) {
-        const response = await fetch(`${server.base}${path}`);
+        const response = await fetch(`${server.url}${path}`);
         assert.ok([403, 404].includes(response.status), `${path}: ${response.status}`);
         assert.doesNotMatch(await response.text(), /not to be served/);
       }
-      assert.equal((await fetch(`${server.base}%zz`)).status, 400);
-      assert.equal((await fetch(server.base, { method: 'POST', body: 'x' })).status, 405);
-      const head = await fetch(server.base, { method: 'HEAD' });
+      assert.equal((await fetch(`${server.url}%zz`)).status, 400);
+      assert.equal((await fetch(server.url, { method: 'POST', body: 'x' })).status, 405);
+      const head = await fetch(server.url, { method: 'HEAD' });
       assert.equal(head.status, 200);
       assert.equal(await head.text(), '');
     });
