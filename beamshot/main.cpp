@@ -1,4 +1,5 @@
-// beamshot's dialogue: the globals of the current shot, reading numbers, the prompts and the shot loop.
+// beamshot's dialogue: the globals of the current shot, a class kit's charge, reading numbers, the prompts and
+// the shot loop.
 #include "main.h"
 
 #include <cstdlib>
@@ -12,6 +13,11 @@ double Vinit;
 double xinit;
 double yinit;
 Vector3d beam;
+
+void set_charge_from_arguments(const double (&numbers)[4]) {
+    r_p = Vector3d(numbers[0], numbers[1], numbers[2]);
+    q_p = numbers[3];
+}
 
 double read_double() {
     std::cout.flush();

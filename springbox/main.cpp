@@ -1,4 +1,5 @@
-// springbox's apparatus at rest (initialize) and the cycle of dialogue, run and results file.
+// springbox's apparatus: a class kit's set-up, the apparatus at rest (initialize), and the cycle of dialogue,
+// run and results file.
 #include "main.h"
 
 #include <cerrno>
@@ -9,6 +10,18 @@
 #include "input.h"
 
 SetUp set_up;
+
+void set_up_from_arguments(const double (&numbers)[7]) {
+    set_up.spring1_constant = numbers[0];
+    set_up.spring1_linear = numbers[1];
+    set_up.spring2_constant = numbers[2];
+    set_up.spring2_linear = numbers[3];
+    set_up.box_mass = numbers[4];
+    set_up.mass2_mass = numbers[5];
+    set_up.mass3_mass = numbers[6];
+    set_up.spring1_load = (numbers[5] + numbers[6]) * 9.81;
+    set_up.spring2_load = numbers[6] * 9.81;
+}
 
 Simulation initialize() {
     const Spring spring1(set_up.spring1_constant, set_up.spring1_linear, 0);

@@ -21,6 +21,11 @@ struct SetUp {
 };
 extern SetUp set_up;
 
+// Sets the rig to a class kit's apparatus, given as springbox's seven arguments in their order: spring 1's
+// constant (N/m) and linear (N/m^2) coefficients, spring 2's likewise, and the masses of the box, mass 2 and
+// mass 3 (kg). The loads follow from the masses: spring 1 carries masses 2 and 3, spring 2 mass 3.
+void set_up_from_arguments(const double (&numbers)[7]);
+
 // A fresh apparatus at rest, both masses at their equilibrium heights.
 Simulation initialize();
 

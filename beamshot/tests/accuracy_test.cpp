@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "charge.h"
 #include "exact_orbit.h"
+#include "kit_facts.h"
 
 namespace {
 
@@ -149,21 +151,36 @@ TEST(beamshot_accuracy, ExactHitJustInsideAnEdgeReportedAsAMiss) {
 
 }  // namespace
 
-// The class kit's apparatus (web/src/variant.js): the charge anywhere in -8 to 8 cm across the beam, 6 to 16 cm
-// in front of the screen, -0.5e-10 to -1.4e-10 C. At the corners of those ranges the reporting rule holds on
-// the coarse grid and beside the charge line, and on the grid every hit lies within 0.2 mm of the exact
-// crossing (0.14 mm at the worst corner, a weak charge far from the screen and from the far corner), less
-// than half the aiming error.
+// The class kit's apparatus (web/kit-facts.json): the charge's position and size anywhere in the kit's ranges.
+// At 5 of the 16 corners of those ranges and at their centre the reporting rule holds on the coarse grid and
+// beside the charge line, and on the grid every hit lies within 0.2 mm of the exact crossing (0.14 mm at the
+// worst corner, a weak charge far from the screen and from the far corner), less than half the aiming error.
+namespace {
+
+// The kit's lowest ('L'), middle ('M') or highest ('H') value of a drawn quantity, as the page computes it.
+double drawn(const std::string& id, char which) {
+    for (const kit_facts::Draw& draw : kit_facts::DRAWS) {
+        if (id == draw.id) {
+            return (which == 'L' ? draw.min : which == 'H' ? draw.max : (draw.min + draw.max) / 2) / draw.scale;
+        }
+    }
+    ADD_FAILURE() << "no draw " << id;
+    return 0;
+}
+
+}  // namespace
+
 TEST(beamshot_accuracy, ClassKitApparatusKeepsTheReportingRule) {
     const Vector3d built_in_position = r_p;
     const double built_in_charge = q_p;
-    const struct {
-        double x, y, z, charge;
-    } kits[] = {
-        {0.08, 0.08, -0.16, -1.4e-10},   {-0.08, 0.08, -0.06, -1.4e-10}, {0.08, -0.08, -0.16, -0.5e-10},
-        {-0.08, -0.08, -0.06, -0.5e-10}, {-0.08, 0.08, -0.16, -0.5e-10}, {0.0, 0.0, -0.11, -0.95e-10},
-    };
-    for (const auto& kit : kits) {
+    // The charge's x, y, z and charge; 'L' is the most negative: the strongest charge farthest from the screen,
+    // the strongest nearest it, the weakest farthest and nearest, and so on.
+    const char* const corners[] = {"HHLL", "LHHL", "HLLH", "LLHH", "LHLH", "MMMM"};
+    for (const char* choice : corners) {
+        const struct {
+            double x, y, z, charge;
+        } kit = {drawn("charge_x_m", choice[0]), drawn("charge_y_m", choice[1]), drawn("charge_z_m", choice[2]),
+                 drawn("charge_C", choice[3])};
         SCOPED_TRACE(testing::Message() << "charge at (" << kit.x << ", " << kit.y << ", " << kit.z << ") m, "
                                         << kit.charge << " C");
         r_p = Vector3d(kit.x, kit.y, kit.z);
@@ -185,6 +202,36 @@ TEST(beamshot_accuracy, ClassKitApparatusKeepsTheReportingRule) {
                 expect_within_reporting_rule(kit.x + offset * std::cos(angle), kit.y + offset * std::sin(angle), 1000);
             }
         }
+    }
+    r_p = built_in_position;
+    q_p = built_in_charge;
+}
+
+// The class kit's charge deflects shots measurably over the whole detector at low voltages: at every one of
+// the 16 corners of the ranges, every detected shot of a 5 cm grid of aims at 30 V and at 100 V lands at
+// least 2 mm (four times the aiming error) from its aim.
+TEST(beamshot_accuracy, ClassKitChargeDeflectsEveryShotAtLowVoltages) {
+    const Vector3d built_in_position = r_p;
+    const double built_in_charge = q_p;
+    for (int bits = 0; bits < 16; ++bits) {
+        std::string choice;
+        for (int i = 0; i < 4; ++i) choice += (bits >> i & 1) ? 'H' : 'L';
+        SCOPED_TRACE(choice);
+        r_p = Vector3d(drawn("charge_x_m", choice[0]), drawn("charge_y_m", choice[1]), drawn("charge_z_m", choice[2]));
+        q_p = drawn("charge_C", choice[3]);
+        double least = 1;
+        for (double voltage : {30.0, 100.0}) {
+            for (int i = -4; i <= 4; ++i) {
+                for (int j = -4; j <= 4; ++j) {
+                    const double x = 0.05 * i, y = 0.05 * j;
+                    const PathEnd end = trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), 2000000);
+                    const bool hit = end.outcome == PATH_CROSSED && std::fabs(end.position.x) <= 0.2 &&
+                                     std::fabs(end.position.y) <= 0.2;
+                    if (hit) least = std::fmin(least, std::hypot(end.position.x - x, end.position.y - y));
+                }
+            }
+        }
+        EXPECT_GE(least, 2e-3);  // 2.6 mm at the weakest charge nearest the screen
     }
     r_p = built_in_position;
     q_p = built_in_charge;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "fine_integration.h"
+#include "kit_facts.h"
 #include "main.h"
 
 namespace {
@@ -81,35 +84,89 @@ TEST(springbox_accuracy, FineSolutionMeetsTheCeilingWhereUniformAccelerationDoes
 
 }  // namespace
 
-// The class kit's apparatus (web/src/variant.js): masses of 0.15 to 0.35 kg (upper) and 0.25 to 0.55 kg
-// (lower), springs with linear coefficients of 5 to 30 N/m^2 stretched 0.12 to 0.19 m at rest. At the corners
-// of those ranges the readings keep their accuracy over jolts and a free oscillation, and a collision is
-// still reported within one step.
+// The class kit's apparatus (web/kit-facts.json): the box, both masses, both springs' linear coefficients and
+// their extensions at rest are drawn, each between its lowest and highest value; each spring's constant
+// coefficient follows from the load it carries. At all 2^7 = 128 corners of those ranges the masses hang at
+// the extensions drawn and the guide's first experiment (half a second at 2 m/s^2) ends without a collision;
+// at 4 of the corners the readings keep their accuracy over that experiment, a jolt and a free oscillation,
+// and a collision is still reported within one step.
+namespace {
+
+// The values of the drawn quantities, in this order, that a corner takes.
+const char* const CORNER_VALUES[] = {
+    "box_kg", "upper_mass_kg", "lower_mass_kg", "upper_spring_k_linear_N_per_m2", "lower_spring_k_linear_N_per_m2",
+    "upper_spring_rest_extension_m", "lower_spring_rest_extension_m"};
+
+// The kit's lowest or highest value of a drawn quantity, as the page computes it.
+double drawn(const std::string& id, bool highest) {
+    for (const kit_facts::Draw& draw : kit_facts::DRAWS) {
+        if (id == draw.id) return (highest ? draw.max : draw.min) / draw.scale;
+    }
+    ADD_FAILURE() << "no draw " << id;
+    return 0;
+}
+
+// A corner of the ranges: for each of CORNER_VALUES, 'L' for its lowest value or 'H' for its highest.
+struct Corner {
+    std::map<std::string, double> values;  // drawn, and the springs' constants that follow
+    double extension1, extension2;
+};
+Corner corner(const std::string& choice) {
+    Corner c;
+    for (int i = 0; i < 7; ++i) c.values[CORNER_VALUES[i]] = drawn(CORNER_VALUES[i], choice[i] == 'H');
+    // The constant coefficient that holds the load at the extension given, as the kit computes it (to 0.01).
+    const auto constant = [&c](const auto& masses, const char* linear, const char* extension) {
+        double load = 0;
+        for (const char* id : masses) load += c.values.at(id);
+        load *= kit_facts::G;
+        const double e = c.values.at(extension);
+        return std::round((load / e - c.values.at(linear) * e) * 100) / 100;
+    };
+    c.values["upper_spring_k_constant_N_per_m"] = constant(kit_facts::UPPER_SPRING_LOAD,
+        "upper_spring_k_linear_N_per_m2", "upper_spring_rest_extension_m");
+    c.values["lower_spring_k_constant_N_per_m"] = constant(kit_facts::LOWER_SPRING_LOAD,
+        "lower_spring_k_linear_N_per_m2", "lower_spring_rest_extension_m");
+    c.extension1 = c.values.at("upper_spring_rest_extension_m");
+    c.extension2 = c.values.at("lower_spring_rest_extension_m");
+    return c;
+}
+
+// springbox set up with a corner, through its arguments as the page gives them.
+void set_up_corner(const Corner& c) {
+    double numbers[7];
+    for (int i = 0; i < 7; ++i) numbers[i] = c.values.at(kit_facts::SPRINGBOX_ARGUMENTS[i]);
+    set_up_from_arguments(numbers);
+}
+
+}  // namespace
+
+TEST(springbox_accuracy, ClassKitApparatusRestsAndRunsTheFirstExperimentAtEveryCorner) {
+    for (int bits = 0; bits < 128; ++bits) {
+        std::string choice;
+        for (int i = 0; i < 7; ++i) choice += (bits >> i & 1) ? 'H' : 'L';
+        SCOPED_TRACE(choice);
+        const Corner c = corner(choice);
+        set_up_corner(c);
+        Simulation sim = initialize();
+        EXPECT_NEAR(sim.box.position - sim.mass2.position, c.extension1, 2e-3);
+        EXPECT_NEAR(sim.mass2.position - sim.mass3.position, c.extension2, 2e-3);
+        // The first experiment of the guide: half a second at 2 m/s^2, in the program's own steps.
+        sim.box_acceleration = 2;
+        SimulationStatus status = STATUS_OK;
+        for (int step = 0; step < 5000 && status == STATUS_OK; ++step) status = sim.simulate(STEP);
+        EXPECT_EQ(status, STATUS_OK);
+    }
+    set_up = ::SetUp{};  // the built-in apparatus again
+}
+
 TEST(springbox_accuracy, ClassKitApparatusKeepsItsAccuracy) {
-    // Spring constant coefficient for a load at the extension given, as the kit computes it.
-    const auto constant = [](double load, double linear, double extension) {
-        return std::round((load / extension - linear * extension) * 100) / 100;
-    };
-    const struct {
-        double box, upper, lower, linear1, linear2, extension1, extension2;
-    } kits[] = {
-        {0.6, 0.15, 0.55, 30, 30, 0.12, 0.12},  // the lightest upper mass on the stiffest springs
-        {1.2, 0.35, 0.55, 5, 5, 0.19, 0.19},    // the heaviest masses, hanging lowest
-        {0.6, 0.35, 0.25, 30, 5, 0.19, 0.12},
-        {1.2, 0.15, 0.25, 5, 30, 0.12, 0.19},
-    };
-    for (const auto& kit : kits) {
-        SCOPED_TRACE(testing::Message() << "masses " << kit.upper << " and " << kit.lower << " kg, stretched "
-                                        << kit.extension1 << " and " << kit.extension2 << " m");
-        set_up.box_mass = kit.box;
-        set_up.mass2_mass = kit.upper;
-        set_up.mass3_mass = kit.lower;
-        set_up.spring1_load = (kit.upper + kit.lower) * 9.81;
-        set_up.spring2_load = kit.lower * 9.81;
-        set_up.spring1_linear = kit.linear1;
-        set_up.spring2_linear = kit.linear2;
-        set_up.spring1_constant = constant(set_up.spring1_load, kit.linear1, kit.extension1);
-        set_up.spring2_constant = constant(set_up.spring2_load, kit.linear2, kit.extension2);
+    // The lightest upper mass on the stiffest springs; the heaviest masses, hanging lowest; and two mixed.
+    for (const char* choice : {"LLHHHLL", "HHHLLHH", "LHLHLHL", "HLLLHLH"}) {
+        const Corner kit = corner(choice);
+        SCOPED_TRACE(testing::Message() << choice << ": masses " << kit.values.at("upper_mass_kg") << " and "
+                                        << kit.values.at("lower_mass_kg") << " kg, stretched " << kit.extension1
+                                        << " and " << kit.extension2 << " m");
+        set_up_corner(kit);
         const Simulation rest = initialize();
         EXPECT_NEAR(rest.box.position - rest.mass2.position, kit.extension1, 2e-3);
         EXPECT_NEAR(rest.mass2.position - rest.mass3.position, kit.extension2, 2e-3);

@@ -1,10 +1,9 @@
 // beamshot's entry in the web edition and in the class kit's native test build: without arguments the
 // built-in apparatus; with a class kit's apparatus as four numbers, the charge's x, y and z (m) and its
-// charge (C), which replace the built-in ones before the first shot.
+// charge (C), which replace the built-in ones before the first shot (set_charge_from_arguments).
 #include <cstdio>
 #include <cstdlib>
 
-#include "charge.h"
 #include "main.h"
 
 namespace {
@@ -20,10 +19,11 @@ bool number(const char* word, double& value) {
 
 int main(int argc, char** argv) {
     if (argc == 5) {
-        double x, y, z, charge;
-        if (number(argv[1], x) && number(argv[2], y) && number(argv[3], z) && number(argv[4], charge)) {
-            r_p = Vector3d(x, y, z);
-            q_p = charge;
+        double v[4];
+        bool numbers = true;
+        for (int i = 0; i < 4; ++i) numbers = numbers && number(argv[i + 1], v[i]);
+        if (numbers) {
+            set_charge_from_arguments(v);
             return run_shots();
         }
     }

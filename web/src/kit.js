@@ -2,7 +2,7 @@
 // the lab file's text, and the answer key as CSV. The page's "For teachers" section and the class-kit
 // command (web/class_kit.mjs) both use it.
 
-import { safeName } from './labfile.js';
+import { clearOfDevices, safeName } from './labfile.js';
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
 
 // Shortest class key taken, in characters as a person sees them: a key that can be guessed lets a student
@@ -48,18 +48,15 @@ export function suggestKey(wordlist, random) {
   return Array.from(random(new Uint16Array(6)), (n) => wordlist[n & 2047]).join(' ');
 }
 
-// Names that Windows keeps for devices, whatever the extension.
-const DEVICE_NAMES = /^(con|prn|aux|nul|com[0-9]|lpt[0-9])$/i;
-
 // A file name (without .html) for each name, in order: the name made safe (safeName), 'student' for a name
-// with nothing left; names that would come out the same (letter case aside, as Windows and macOS compare
-// them) get -2, -3, ...
+// with nothing left, "-" after a name that Windows keeps for a device (clearOfDevices); names that would come
+// out the same (letter case aside, as Windows and macOS compare them) get -2, -3, ...
 export function fileNames(names) {
   const taken = new Set(['answer-key']);
   return names.map((name) => {
     let base = safeName(name);
     if (base === '') base = 'student';
-    if (DEVICE_NAMES.test(base)) base += '-';
+    base = clearOfDevices(base);
     let candidate = base;
     for (let n = 2; taken.has(candidate.toLowerCase()); n++) candidate = `${base}-${n}`;
     taken.add(candidate.toLowerCase());

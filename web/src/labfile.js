@@ -14,20 +14,38 @@ export function storageName(student, pathname) {
   return `${name} student ${JSON.stringify([student.name, seed])}`;
 }
 
-// A name made safe for a file name on any system: characters that some systems refuse, and blanks, become
-// "-"; none at the ends; at most 60 characters.
+// The characters of a text as a person sees them (grapheme clusters: a letter with its accents, an emoji).
+const characters = (text) => Array.from(new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text),
+  (part) => part.segment);
+
+// A name made safe for a file name on any system: letters, marks and digits of every script are kept, every
+// other run of characters (blanks, punctuation, symbols, emoji, invisible ones) becomes "-", and a mark with
+// no letter or digit before it is dropped; no "-" at the ends; at most 60 characters as a person sees them,
+// so that the cut never splits one.
 export function safeName(name) {
-  return name.normalize('NFC')
-    .replace(/[\u0000-\u001f\u007f<>:"/\\|?*\s]+/g, '-')
-    .replace(/^[-.]+|[-.]+$/g, '')
-    .slice(0, 60)
-    .replace(/[-.]+$/, '');
+  const kept = name.normalize('NFC')
+    .replace(/[^\p{L}\p{M}\p{N}]+/gu, '-')
+    .replace(/(^|-)\p{M}+/gu, '$1')
+    .replace(/^-+|-+$/g, '');
+  return characters(kept).slice(0, 60).join('')
+    .replace(/-+$/, '');
 }
 
-// A download's name with the student's name before it ("Ana-Novak_shots.csv"), or as it is without a name.
+// Names that Windows keeps for devices, in any letter case and whatever extension follows ("con.txt",
+// "Lpt1.tar"); the digits include the superscripts ¹²³, which Windows takes for 1, 2 and 3.
+export const DEVICE_NAMES = /^(con|prn|aux|nul|conin\$|conout\$|com[0-9¹²³]|lpt[0-9¹²³]) *(\.|$)/i;
+
+// A file name that Windows would take for a device gets "-" after its stem ("con.txt" gives "con-.txt");
+// any other is kept as it is.
+export function clearOfDevices(fileName) {
+  return fileName.replace(DEVICE_NAMES, (match, stem) => `${stem}-${match.slice(stem.length)}`);
+}
+
+// A download's name with the student's name before it ("Ana-Novak_shots.csv"), or as it is without a name;
+// never a name that Windows keeps for a device.
 export function downloadName(yourName, file) {
   const safe = safeName(yourName || '');
-  return safe ? `${safe}_${file}` : file;
+  return clearOfDevices(safe ? `${safe}_${file}` : file);
 }
 
 // The name of a results file's CSV: its extension replaced ("run.txt" gives "run.csv").

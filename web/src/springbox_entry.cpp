@@ -1,8 +1,8 @@
 // springbox's entry in the web edition and in the class kit's native test build: without arguments the
 // built-in apparatus; with a class kit's apparatus as seven numbers, spring 1's constant (N/m) and linear
 // (N/m^2) coefficients, spring 2's likewise, and the masses of the box, mass 2 and mass 3 (kg), which
-// replace the built-in ones before the first experiment. The weights that hold the masses at rest follow
-// from the masses.
+// replace the built-in ones before the first experiment (set_up_from_arguments, which also makes the weights
+// that hold the masses at rest from the masses).
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,15 +25,7 @@ int main(int argc, char** argv) {
         bool numbers = true;
         for (int i = 0; i < 7; ++i) numbers = numbers && number(argv[i + 1], v[i]);
         if (numbers) {
-            set_up.spring1_constant = v[0];
-            set_up.spring1_linear = v[1];
-            set_up.spring2_constant = v[2];
-            set_up.spring2_linear = v[3];
-            set_up.box_mass = v[4];
-            set_up.mass2_mass = v[5];
-            set_up.mass3_mass = v[6];
-            set_up.spring1_load = (v[5] + v[6]) * 9.81;
-            set_up.spring2_load = v[6] * 9.81;
+            set_up_from_arguments(v);
             return run_experiments();
         }
     }

@@ -8,6 +8,8 @@ import { expand } from '@noble/hashes/hkdf.js';
 import { scryptAsync } from '@noble/hashes/scrypt.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 
+import facts from '../kit-facts.json' with { type: 'json' };
+
 // The versions of the derivation of a kit. 1: seed = HMAC-SHA-256(key, name). 2: the key is stretched first,
 // seed = HMAC-SHA-256(scrypt(key), name), so that each guess of the key costs one stretch. New kits are
 // version 2; a student's file says which version made it (no word: version 1).
@@ -22,23 +24,12 @@ export const STRETCH_SALT = 'bench experiments class key 2';
 // What the seed's bytes are expanded for; another text would give every student other values.
 export const VALUES_INFO = 'bench experiments apparatus 1';
 
-// The values drawn, in the order their bytes come from the expanded seed (4 bytes each). Each is a whole
-// number of steps between min and max, divided by scale: for example x from -0.080 to 0.080 m in steps of
-// 0.1 mm. A spring is drawn as its linear coefficient and its extension at rest; its constant coefficient
-// follows from the weight it carries (springConstant).
-export const DRAWS = [
-  { id: 'charge_x_m', min: -800, max: 800, scale: 1e4 },
-  { id: 'charge_y_m', min: -800, max: 800, scale: 1e4 },
-  { id: 'charge_z_m', min: -1600, max: -600, scale: 1e4 },
-  { id: 'charge_C', min: -1400, max: -500, scale: 1e13 },
-  { id: 'box_kg', min: 600, max: 1200, scale: 1e3 },
-  { id: 'upper_mass_kg', min: 150, max: 350, scale: 1e3 },
-  { id: 'lower_mass_kg', min: 250, max: 550, scale: 1e3 },
-  { id: 'upper_spring_k_linear_N_per_m2', min: 50, max: 300, scale: 10 },
-  { id: 'lower_spring_k_linear_N_per_m2', min: 50, max: 300, scale: 10 },
-  { id: 'upper_spring_rest_extension_m', min: 120, max: 190, scale: 1e3 },
-  { id: 'lower_spring_rest_extension_m', min: 120, max: 190, scale: 1e3 },
-];
+// The values drawn, in the order their bytes come from the expanded seed (4 bytes each), from the kit's facts
+// (web/kit-facts.json, which the C++ tests and the teacher's guide's table follow too). Each is a whole number
+// of steps between min and max, divided by scale: for example x from -0.080 to 0.080 m in steps of 0.1 mm. A
+// spring is drawn as its linear coefficient and its extension at rest; its constant coefficient follows from
+// the weight it carries (springConstant).
+export const DRAWS = facts.draws;
 
 // The answer key's columns after the student's name, with their units.
 export const KEY_COLUMNS = [
@@ -47,7 +38,10 @@ export const KEY_COLUMNS = [
   'lower_spring_k_constant_N_per_m', 'lower_spring_k_linear_N_per_m2',
 ];
 
-const G = 9.81; // m/s^2, springbox's gravity
+const G = facts.g_m_per_s2; // springbox's gravity
+
+// The weight (N) that a spring carries: the masses below it (facts.loads), added in that order, times g.
+const load = (drawn, masses) => masses.reduce((sum, id) => sum + drawn[id], 0) * G;
 
 const utf8 = (text) => new TextEncoder().encode(text);
 
@@ -88,8 +82,8 @@ export function apparatusOf(seed) {
     drawn[draw.id] = (draw.min + step) / draw.scale;
   });
   // The weights on the springs, computed as springbox computes them from the masses.
-  const upperLoad = (drawn.upper_mass_kg + drawn.lower_mass_kg) * G;
-  const lowerLoad = drawn.lower_mass_kg * G;
+  const upperLoad = load(drawn, facts.loads.upper_spring);
+  const lowerLoad = load(drawn, facts.loads.lower_spring);
   return {
     charge_x_m: drawn.charge_x_m,
     charge_y_m: drawn.charge_y_m,
@@ -107,16 +101,12 @@ export function apparatusOf(seed) {
   };
 }
 
-// The programs' arguments for an apparatus (web/src/*_entry.cpp): numbers as JavaScript writes them, the
-// shortest text that reads back as the same double.
+// The programs' arguments for an apparatus, in the order of the kit's facts (web/src/*_entry.cpp hand them to
+// the programs' set-up functions): numbers as JavaScript writes them, the shortest text that reads back as
+// the same double.
 export function programArguments(apparatus) {
-  const a = apparatus;
-  return {
-    beamshot: [a.charge_x_m, a.charge_y_m, a.charge_z_m, a.charge_C].map(String),
-    springbox: [a.upper_spring_k_constant_N_per_m, a.upper_spring_k_linear_N_per_m2,
-      a.lower_spring_k_constant_N_per_m, a.lower_spring_k_linear_N_per_m2,
-      a.box_kg, a.upper_mass_kg, a.lower_mass_kg].map(String),
-  };
+  const texts = (ids) => ids.map((id) => String(apparatus[id]));
+  return { beamshot: texts(facts.arguments.beamshot), springbox: texts(facts.arguments.springbox) };
 }
 
 // Base64 of bytes, and back (the seed as the student's file carries it).

@@ -21,6 +21,7 @@ import {
   ENGINES, PATIENCE, SEPARATOR, check, downloaded, equal, launch, openPage, parseOptions, runCase, sleep,
   startWebKit, transcript, type, waitForEnd,
 } from './lab.mjs';
+import { programArguments } from '../src/variant.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = parseOptions();
@@ -64,9 +65,10 @@ function keyRow(csv, name) {
   return Object.fromEntries(columns.slice(1).map((c, i) => [c, Number(row.split(',')[i + 1])]));
 }
 
-const beamshotArgs = (v) => [v.charge_x_m, v.charge_y_m, v.charge_z_m, v.charge_C].map(String);
-const springboxArgs = (v) => [v.upper_spring_k_constant_N_per_m, v.upper_spring_k_linear_N_per_m2,
-  v.lower_spring_k_constant_N_per_m, v.lower_spring_k_linear_N_per_m2, v.box_kg, v.upper_mass_kg, v.lower_mass_kg].map(String);
+// The native programs get the arguments the page gives its programs (the order of the kit's facts, which the
+// programs' set-up tests pin).
+const beamshotArgs = (v) => programArguments(v).beamshot;
+const springboxArgs = (v) => programArguments(v).springbox;
 
 // Shots round the student's charge: 8 cm from it in four directions at 100 V, which the charge deflects by
 // millimetres to centimetres, and one at 1 V, turned back whatever the aim.

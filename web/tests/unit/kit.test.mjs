@@ -19,6 +19,9 @@ test('file names are safe on every system and unique, letter case aside', () => 
     [['Anna Virtanen', 'Zoë Ðorđević', 'a/b\\c:d*e?f"g<h>i|j', '../../etc', 'CON', '   ', 'Bo Li', 'bo li', 'Bo-Li', 'answer key', 'answer-key'],
       ['Anna-Virtanen', 'Zoë-Ðorđević', 'a-b-c-d-e-f-g-h-i-j', 'etc', 'CON-', 'student', 'Bo-Li', 'bo-li-2', 'Bo-Li-3', 'answer-key-2', 'answer-key-3']],
     [['x'.repeat(80)], ['x'.repeat(60)]],
+    // Windows' device names, whatever their case; the file gets .html after the name.
+    [['LPT1', 'lpt9', 'Com3', 'nul', 'PRN', 'aux', 'lpt', 'com10', 'Con Lee'], ['LPT1-', 'lpt9-', 'Com3-', 'nul-', 'PRN-', 'aux-', 'lpt', 'com10', 'Con-Lee']],
+    [['lpt1', 'LPT1', 'lpt1-'], ['lpt1-', 'LPT1--2', 'lpt1--3']],
   ];
   for (const [names, want] of cases) assert.deepEqual(fileNames(names), want);
 });

@@ -1,4 +1,4 @@
-// Unit tests of the line discipline: echo, erasing, line ends, Ctrl-D and Ctrl-C, tabs.
+// Unit tests of the line discipline: echo, erasing, keys that type nothing, line ends, Ctrl-D and Ctrl-C, tabs.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { editLine, newLine } from '../../src/line_discipline.js';
@@ -70,6 +70,22 @@ test('a pasted tab reaches the program and is echoed as the blanks up to the nex
   assert.equal(run(['\t'], 19, 20).echo, ' ');
   // Tab stops count from the row's start on a wrapped line: column 21 of a 20-column terminal is column 1.
   assert.equal(run(['\t'], 21, 20).echo, ' '.repeat(7));
+});
+
+// What keys that mean nothing to the dialogue send (xterm's sequences): dropped whole, nothing of them typed.
+test('arrow, function and editing keys type nothing', () => {
+  const cases = [
+    // key, sequence
+    ['F1', '\x1bOP'], ['F2', '\x1bOQ'], ['F3', '\x1bOR'], ['F4', '\x1bOS'],
+    ['Up in application mode', '\x1bOA'], ['Home in application mode', '\x1bOH'],
+    ['Left', '\x1b[D'], ['F5', '\x1b[15~'], ['Shift+F1', '\x1b[1;2P'], ['Delete', '\x1b[3~'], ['Escape', '\x1b'],
+  ];
+  for (const [key, sequence] of cases) {
+    const out = run([`1${sequence}2`]);
+    assert.equal(out.text, '12', key);
+    assert.equal(out.echo, '12', key);
+    assert.deepEqual(out.sent, [], key);
+  }
 });
 
 test('Ctrl-D hands over the line without a line end, or the end of input on an empty line', () => {

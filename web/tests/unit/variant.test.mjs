@@ -1,12 +1,13 @@
 // The class kit's derivation: a key (stretched with scrypt from version 2 on) and a name give a seed
 // (HMAC-SHA-256) and the seed the apparatus (HKDF-Expand); checked here against node:crypto's scrypt and HMAC
-// and the ranges the teacher's guide gives.
+// and the ranges of the kit's facts (web/kit-facts.json).
 import assert from 'node:assert/strict';
 import { createHmac, scrypt } from 'node:crypto';
 import { test } from 'node:test';
 
+import facts from '../../kit-facts.json' with { type: 'json' };
 import {
-  STRETCH, STRETCH_SALT, apparatusOf, fromBase64, kitSecret, programArguments, seedOf, toBase64,
+  KEY_COLUMNS, STRETCH, STRETCH_SALT, apparatusOf, fromBase64, kitSecret, programArguments, seedOf, toBase64,
 } from '../../src/variant.js';
 
 const hmacOf = (key, data) => createHmac('sha256', key).update(data).digest();
@@ -22,26 +23,15 @@ function expand(seed, info, length) {
   return Buffer.concat(out).subarray(0, length);
 }
 
-// The ranges of the teacher's guide, as [lowest, highest, step]; the springs are drawn by linear coefficient
-// and extension at rest.
-const RANGES = [
-  ['charge_x_m', -0.08, 0.08, 1e-4],
-  ['charge_y_m', -0.08, 0.08, 1e-4],
-  ['charge_z_m', -0.16, -0.06, 1e-4],
-  ['charge_C', -1.4e-10, -0.5e-10, 1e-13],
-  ['box_kg', 0.6, 1.2, 1e-3],
-  ['upper_mass_kg', 0.15, 0.35, 1e-3],
-  ['lower_mass_kg', 0.25, 0.55, 1e-3],
-  ['upper_spring_k_linear_N_per_m2', 5, 30, 0.1],
-  ['lower_spring_k_linear_N_per_m2', 5, 30, 0.1],
-  ['upper_extension', 0.12, 0.19, 1e-3],
-  ['lower_extension', 0.12, 0.19, 1e-3],
-];
+// The ranges from the kit's facts, as [lowest, highest, step]; the springs are drawn by linear coefficient
+// and extension at rest. The loads: the masses a spring carries times g.
+const RANGES = facts.draws.map((d) => [d.id, d.min / d.scale, d.max / d.scale, 1 / d.scale]);
+const loadOf = (v, spring) => facts.loads[spring].map((id) => v[id]).reduce((a, b) => a + b) * facts.g_m_per_s2;
 
 // The apparatus of a key and a name, computed here from the definitions.
 function expected(key, name) {
   const seed = hmacOf(Buffer.from(key.normalize('NFC').trim()), Buffer.from(name.normalize('NFC').trim()));
-  const bytes = expand(seed, 'bench experiments apparatus 1', 44);
+  const bytes = expand(seed, 'bench experiments apparatus 1', 4 * RANGES.length);
   const v = {};
   RANGES.forEach(([id, low, high, step], i) => {
     const count = Math.round((high - low) / step) + 1;
@@ -49,10 +39,10 @@ function expected(key, name) {
     v[id] = Number((low + n * step).toPrecision(6));
   });
   const constant = (load, linear, e) => Number((load / e - linear * e).toFixed(2));
-  v.upper_spring_k_constant_N_per_m = constant((v.upper_mass_kg + v.lower_mass_kg) * 9.81, v.upper_spring_k_linear_N_per_m2, v.upper_extension);
-  v.lower_spring_k_constant_N_per_m = constant(v.lower_mass_kg * 9.81, v.lower_spring_k_linear_N_per_m2, v.lower_extension);
-  delete v.upper_extension;
-  delete v.lower_extension;
+  v.upper_spring_k_constant_N_per_m = constant(loadOf(v, 'upper_spring'), v.upper_spring_k_linear_N_per_m2, v.upper_spring_rest_extension_m);
+  v.lower_spring_k_constant_N_per_m = constant(loadOf(v, 'lower_spring'), v.lower_spring_k_linear_N_per_m2, v.lower_spring_rest_extension_m);
+  delete v.upper_spring_rest_extension_m;
+  delete v.lower_spring_rest_extension_m;
   return v;
 }
 
@@ -107,10 +97,14 @@ test('every value lies in its range over many names, and the springs hold the ma
     // Extensions at rest, from k(x) x = load: both springs stretched, the masses above the box bottom with
     // room for the first experiment's push.
     const rest = (k0, k1, load) => (-k0 + Math.sqrt(k0 * k0 + 4 * k1 * load)) / (2 * k1);
-    const e1 = rest(v.upper_spring_k_constant_N_per_m, v.upper_spring_k_linear_N_per_m2, (v.upper_mass_kg + v.lower_mass_kg) * 9.81);
-    const e2 = rest(v.lower_spring_k_constant_N_per_m, v.lower_spring_k_linear_N_per_m2, v.lower_mass_kg * 9.81);
+    const e1 = rest(v.upper_spring_k_constant_N_per_m, v.upper_spring_k_linear_N_per_m2, loadOf(v, 'upper_spring'));
+    const e2 = rest(v.lower_spring_k_constant_N_per_m, v.lower_spring_k_linear_N_per_m2, loadOf(v, 'lower_spring'));
     assert.ok(v.upper_spring_k_constant_N_per_m > 0 && v.lower_spring_k_constant_N_per_m > 0);
-    assert.ok(e1 > 0.119 && e1 < 0.191 && e2 > 0.119 && e2 < 0.191, `rest extensions ${e1} ${e2}`);
+    // Within a millimetre (k0 is rounded to 0.01 N/m) of the extensions drawn.
+    for (const [e, id] of [[e1, 'upper_spring_rest_extension_m'], [e2, 'lower_spring_rest_extension_m']]) {
+      const [, low, high] = RANGES.find((range) => range[0] === id);
+      assert.ok(e > low - 1e-3 && e < high + 1e-3, `${id}: rest extension ${e}`);
+    }
   }
   // The draws reach across their ranges.
   for (const [id, low, high] of RANGES) {
@@ -119,12 +113,15 @@ test('every value lies in its range over many names, and the springs hold the ma
   }
 });
 
-test('the programs get each value as text that reads back as the same number', () => {
+// The order itself is pinned where the programs take the arguments (the set-up tests of both programs).
+test('the programs get each value in the order of the kit\'s facts, as text that reads back as the same number', () => {
   const v = apparatusOf(seedOf('correct horse battery', 'Bo Li'));
   const args = programArguments(v);
-  assert.deepEqual(args.beamshot.map(Number), [v.charge_x_m, v.charge_y_m, v.charge_z_m, v.charge_C]);
-  assert.deepEqual(args.springbox.map(Number), [v.upper_spring_k_constant_N_per_m, v.upper_spring_k_linear_N_per_m2,
-    v.lower_spring_k_constant_N_per_m, v.lower_spring_k_linear_N_per_m2, v.box_kg, v.upper_mass_kg, v.lower_mass_kg]);
+  for (const program of ['beamshot', 'springbox']) {
+    assert.deepEqual(args[program].map(Number), facts.arguments[program].map((id) => v[id]), program);
+    for (const id of facts.arguments[program]) assert.equal(typeof v[id], 'number', `${program}: ${id}`);
+  }
+  assert.deepEqual([...facts.arguments.beamshot, ...facts.arguments.springbox].sort(), [...KEY_COLUMNS].sort(), 'every value of the key once');
 });
 
 // node:crypto's scrypt (OpenSSL's), an implementation of its own.
