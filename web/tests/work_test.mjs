@@ -411,16 +411,25 @@ async function interrupted(browser, urls) {
 // downloads them, and asks before leaving.
 async function quota(browser, urls) {
   if (browser.engine !== 'chromium') throw new Error('the quota case runs in Chromium only');
-  const page = await openPage(browser, urls.a);
-  await shot(page, '1000 5 3\r', 1);
-  const cdp = await page.createCDPSession();
-  // A page from disk is of the origin "file://".
-  const origin = await page.evaluate(() => (location.origin === 'null' ? 'file://' : location.origin));
+  // The quota is set before the page first writes (Chromium keeps what it found of the quota once a write
+  // was allowed): from a blank page of the same origin ("file://" for every file on disk).
+  const blank = await browser.newPage();
+  const cdp = await blank.createCDPSession();
+  const origin = 'file://';
   const { usage } = await cdp.send('Storage.getUsageAndQuota', { origin });
-  await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: usage });
-  await type(page, 'beamshot', '200 -10 15\r');
-  await page.waitForFunction(() => !document.getElementById('storage-note').hidden);
-  equal(await voltages(page), '1000 200', 'shots in the page after the refused write');
+  // Full: a quota of one byte (a quota of 0 would undo the override).
+  await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+  const page = await openPage(browser, urls.a);
+  check(await page.$eval('#storage-note', (e) => e.hidden), 'no note before a write');
+  // Shots until a write is refused.
+  let fired = 0;
+  while (await page.$eval('#storage-note', (e) => e.hidden)) {
+    check(fired < 30, 'a write refused within 30 shots');
+    fired++;
+    await shot(page, `${fired * 10} -10 15\r`, fired);
+  }
+  const all = Array.from({ length: fired }, (_, i) => (i + 1) * 10).join(' ');
+  equal(await voltages(page), all, 'shots in the page after the refused write');
   await page.click('[data-tab="springbox"]');
   await run(page, '0.1 0', 'full', 1);
   await page.click('#springbox-files button[aria-label="Download full.txt"]');
@@ -434,10 +443,11 @@ async function quota(browser, urls) {
   equal(dialogs.join(' '), 'beforeunload', 'dialogs on leaving with work the storage refused');
   await page.click('#beamshot-csv');
   const csv = await downloaded(page, 'shots.csv');
-  check(new RegExp(`^${CSV_HEADER}\\n1000,5,3,[^\\n]*\\n200,-10,15,[^\\n]*\\n$`).test(csv), `shots.csv: ${csv}`);
-  console.log(`quota: origin ${origin} limited to its usage, ${usage} bytes; the second shot's write refused, the page `
-    + `kept 2 shots and full.txt (${Buffer.byteLength(file)} bytes) in memory and downloaded them`);
+  equal(csv.split('\n').slice(1, -1).map((l) => l.split(',')[0]).join(' '), all, 'the voltages in shots.csv');
+  console.log(`quota: origin ${origin} using ${usage} bytes, its quota set to 1 byte; the note shown after shot ${fired}; the page `
+    + `kept ${fired} shot(s) and full.txt (${Buffer.byteLength(file)} bytes) in memory and downloaded them`);
   await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+  await blank.close();
   equal(page.errors.join('\n'), '', 'errors in the page');
   return page;
 }
