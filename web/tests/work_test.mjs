@@ -7,7 +7,7 @@
 //   node work_test.mjs --build DIR --case NAME[,NAME...] [--engine chromium|firefox] [--mode file|static] [--shots DIR]
 //
 // DIR is the web edition's build folder (bench-experiments.html). Cases: apart, adopted, kept_apart_by_name,
-// confirm, download_all, two_tabs, interrupted, bring_back, and (Chromium only) quota.
+// confirm, download_all, upgraded, two_tabs, interrupted, bring_back, and (Chromium only) quota.
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { createHmac } from 'node:crypto';
@@ -175,6 +175,16 @@ async function confirmCase(browser, urls) {
   await reopen(page);
   equal(await page.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after removing and a reload');
   equal((await fileNames(page)).join(' '), '', 'files after removing and a reload');
+  // With nothing done, Download all asks first: Cancel saves nothing, confirmed it saves the empty zip.
+  await page.click('#download-all');
+  await dialogAsks(page, 'There are no shots and no results files yet: the zip would hold nothing but empty lists. Save it anyway?');
+  await page.click('#confirm-no');
+  equal(await page.evaluate(() => window.lab.downloads.length), 0, 'downloads after Cancel');
+  await page.click('#download-all');
+  await page.click('#confirm-yes');
+  await page.waitForFunction(() => window.lab.downloads.some((d) => d.name === 'bench-experiments.zip'));
+  equal(await page.$eval('#work-status', (e) => e.textContent),
+    'Download all: bench-experiments.zip saved with 0 shots and 0 results files.', 'the status after an empty Download all');
   return page;
 }
 
@@ -233,6 +243,11 @@ async function downloadAll(browser, urls) {
     equal(entries[`springbox/${name}`], texts[name], `${name} in the zip`);
     equal(entries[`springbox/${s}.csv`], BOM + expectedCsv(texts[name]), `${s}.csv in the zip`);
   }
+  // Print worksheet says what it does (the print dialog itself is the browser's: replaced here).
+  await page.evaluate(() => { window.print = () => { window.printed = true; }; });
+  await page.click('#print-worksheet');
+  await page.waitForFunction(() => window.printed);
+  equal(await page.$eval('#work-status', (e) => e.textContent), 'Opening the print dialog for the worksheet.', 'the status of Print worksheet');
   // Spreadsheet-like reading: Python's csv module reads each CSV as UTF-8 with its mark ('utf-8-sig').
   checkCsvInPython(Object.fromEntries(Object.entries(entries).filter(([n]) => n.endsWith('.csv'))));
   equal(page.errors.join('\n'), '', 'errors in the page');
@@ -314,6 +329,40 @@ async function adopted(browser, urls, opened) {
 const voltages = (page) => page.evaluate(() => window.lab.beamshot.log.shots.map((s) => Number(s.voltage)).join(' '));
 const otherTabNote = (page) => page.$eval('#other-tabs', (e) => e.textContent);
 
+// (5b) A file's own storage as the version before kept it (one record holding the shot list): its shots
+// become a record each, in their order, and the shots fired after them follow.
+async function upgraded(browser, urls) {
+  writeFileSync(join(new URL(urls.a).pathname, '..', '..', 'blank.html'), '<!doctype html><title>blank</title>');
+  const blank = await browser.newPage();
+  await blank.goto(urls.a.replace('a/bench-experiments.html', 'blank.html'));
+  const old = [{ voltage: '100', aimX: '1', aimY: '2', hitX: '', hitY: '' }, { voltage: '300', aimX: '0', aimY: '0', hitX: '0.5', hitY: '-0.5' }];
+  await blank.evaluate((name, shots) => new Promise((resolve, reject) => {
+    const r = indexedDB.open(name, 1);
+    r.onupgradeneeded = () => {
+      r.result.createObjectStore('files', { keyPath: 'path' });
+      r.result.createObjectStore('shots');
+      r.result.createObjectStore('settings');
+    };
+    r.onsuccess = () => {
+      const t = r.result.transaction(['files', 'shots'], 'readwrite');
+      t.objectStore('files').put({ path: '/old.txt', bytes: new TextEncoder().encode('old run\n'), time: null });
+      t.objectStore('shots').put(shots, 'list');
+      t.oncomplete = () => { r.result.close(); resolve(); };
+      t.onerror = () => reject(t.error);
+    };
+    r.onerror = () => reject(r.error);
+  }), `bench-experiments ${new URL(urls.a).pathname}`, old);
+  await blank.close();
+  const page = await openPage(browser, urls.a);
+  await page.waitForFunction(() => window.lab.beamshot.log.shots.length === 2);
+  equal(await page.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots)), JSON.stringify(old), 'the shots kept by the version before');
+  equal((await fileNames(page)).join(' '), 'old.txt', 'the files kept by the version before');
+  await shot(page, '1000 5 3\r', 3);
+  await reopen(page);
+  equal(await voltages(page), '100 300 1000', 'shots after a reload');
+  return page;
+}
+
 // (6) Two tabs of one file: a shot fired in each, and a run in one. Each shows both shots and the file and
 // says that the file is open twice; reopened, both shots are there. Shots removed in one go in the other.
 async function twoTabs(browser, urls) {
@@ -377,7 +426,9 @@ async function interrupted(browser, urls) {
   await waitForPrompt(page, 'springbox', HELP_END, PATIENCE);
   await type(page, 'springbox', '10 0 begin\r');
   await waitForPrompt(page, 'springbox', NAME_PROMPT_END);
-  await type(page, 'springbox', 'long\r');
+  // Typed on the keyboard: a browser asks before leaving only a page the user has interacted with.
+  await page.focus('#springbox-terminal textarea');
+  await page.keyboard.type('long\r', { delay: 5 });
   // The live row at 1 s or later, and what the page has of the file by then.
   await page.waitForFunction(LIVE_AT_ONE_SECOND);
   const dialogs = [];
@@ -529,7 +580,7 @@ async function bringBack(browser, urls, opened) {
 
 const CASES = {
   apart, adopted, kept_apart_by_name: keptApartByName, confirm: confirmCase, download_all: downloadAll,
-  two_tabs: twoTabs, interrupted, quota, bring_back: bringBack,
+  upgraded, two_tabs: twoTabs, interrupted, quota, bring_back: bringBack,
 };
 
 // Each case opens two copies of the page (twoCopies, made afresh for it): it is handed their addresses.
