@@ -409,7 +409,7 @@ function setUpSpringbox(store, args, tell) {
       found.add(path);
       const here = files.get(path);
       if (here && (here.open || (here.time === (time ?? null) && here.length === bytes.length && Boolean(here.interrupted) === Boolean(record.interrupted)))) continue;
-      files.set(path, { path, bytes, length: bytes.length, open: false, time: time ?? null, interrupted: Boolean(record.interrupted) });
+      files.set(path, { path, bytes, length: bytes.length, open: false, time: time ?? null, interrupted: Boolean(record.interrupted), restored: true });
       if (plotted === path) unplot(path);
     }
     for (const file of [...files.values()]) {

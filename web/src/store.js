@@ -84,7 +84,10 @@ export class Store {
         created = event.oldVersion === 0;
         upgrade(r.result, r.transaction, event.oldVersion);
       };
-      const db = await request(r);
+      // A tab of an older version of the page, still open, holds the upgrade back: this page keeps its work
+      // in memory rather than wait.
+      const blocked = new Promise((resolve, reject) => { r.onblocked = () => reject(new Error('blocked')); });
+      const db = await Promise.race([request(r), blocked]);
       if (created && adoptFrom) {
         try {
           await adopt(db, adoptFrom);
