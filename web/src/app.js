@@ -12,6 +12,7 @@ import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js
 import { archive, csvBytes, readArchive } from './archive.js';
 import { Store } from './store.js';
 import { checkManifest, manifestOf, newFiles, newShots } from './handin.js';
+import { storedFiles, storedShots } from './tabs.js';
 import { version as PAGE_VERSION } from '../package.json';
 import { setUpTeachers, studentOfPage } from './teachers.js';
 
@@ -213,12 +214,7 @@ function setUpBeamshot(store, args, tell) {
       before = writes;
       records = await store.shots();
     } while (before !== writes);
-    const known = new Map(log.shots.filter((s) => keyOf.has(s)).map((s) => [JSON.stringify(keyOf.get(s)), s]));
-    const list = records.map(({ key, shot }) => {
-      const s = known.get(JSON.stringify(key)) ?? shot;
-      keyOf.set(s, key);
-      return s;
-    });
+    const list = storedShots(records, log.shots, keyOf);
     const same = list.length === log.shots.length && list.every((s, i) => s === log.shots[i]);
     stored = new Set(list);
     if (same) return;
@@ -399,24 +395,9 @@ function setUpSpringbox(store, args, tell) {
   // this page's memory only, stay as they are.
   async function reread() {
     if (!storing(store)) return;
-    const found = new Set();
-    for (const record of await store.files()) {
-      if (record.open) {
-        whenGone(record);
-        continue;
-      }
-      const { path, bytes, time } = record;
-      found.add(path);
-      const here = files.get(path);
-      if (here && (here.open || (here.time === (time ?? null) && here.length === bytes.length && Boolean(here.interrupted) === Boolean(record.interrupted)))) continue;
-      files.set(path, { path, bytes, length: bytes.length, open: false, time: time ?? null, interrupted: Boolean(record.interrupted), restored: true });
-      if (plotted === path) unplot(path);
-    }
-    for (const file of [...files.values()]) {
-      if (file.open || found.has(file.path) || unsaved.has(file.path)) continue;
-      files.delete(file.path);
-      unplot(file.path);
-    }
+    const { open, changed } = storedFiles(files, await store.files(), (path) => unsaved.has(path));
+    for (const record of open) whenGone(record);
+    for (const path of changed) unplot(path);
     render();
   }
 
