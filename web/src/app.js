@@ -9,8 +9,11 @@ import { describeResults, resultsCsv } from './results.js';
 import { drawResults } from './plot.js';
 import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
 import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
-import { archive } from './archive.js';
+import { archive, csvBytes, readArchive } from './archive.js';
 import { Store } from './store.js';
+import { checkManifest, manifestOf, newFiles, newShots } from './handin.js';
+import { storedFiles, storedShots } from './tabs.js';
+import { version as PAGE_VERSION } from '../package.json';
 import { setUpTeachers, studentOfPage } from './teachers.js';
 
 const $ = (id) => document.getElementById(id);
@@ -22,16 +25,19 @@ const $ = (id) => document.getElementById(id);
 /* global LAB_TEST_HOOKS */
 const downloads = [];
 
+// This page among the tabs that have the same lab file open: a name of its own for as long as it is open.
+const PAGE = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+
 // Saves bytes (or text) as a download of the name given.
 function save(name, bytes, type) {
-  // Text as text; anything else (a zip) as its bytes in base64.
+  // Every download as its bytes in base64; text also as text, read as UTF-8 is read (a byte-order mark
+  // dropped).
   if (LAB_TEST_HOOKS) {
-    if (type.startsWith('text/')) downloads.push({ name, type, text: typeof bytes === 'string' ? bytes : new TextDecoder().decode(bytes) });
-    else {
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      downloads.push({ name, type, base64: btoa(binary) });
-    }
+    const raw = typeof bytes === 'string' ? new TextEncoder().encode(bytes) : bytes;
+    let binary = '';
+    for (let i = 0; i < raw.length; i += 0x8000) binary += String.fromCharCode(...raw.subarray(i, i + 0x8000));
+    const text = type.startsWith('text/') ? { text: new TextDecoder().decode(raw) } : {};
+    downloads.push({ name, type, ...text, base64: btoa(binary) });
   }
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
@@ -111,17 +117,73 @@ function programCode(name, args) {
 }
 
 // What is kept only in this page's memory (storage refused, or failed since) and not yet downloaded: leaving
-// the page asks first. Keys: 'shots', or a results file's path.
+// the page asks first, as it does while a springbox run writes its file. Keys: 'shots', or a results file's
+// path.
 const unsaved = new Set();
+let writing = () => false;
 const storing = (store) => store && !store.broken;
 window.addEventListener('beforeunload', (event) => {
-  if (unsaved.size === 0) return;
+  if (unsaved.size === 0 && !writing()) return;
   event.preventDefault();
   event.returnValue = '';
 });
 
-// beamshot: the terminal and the detector.
-function setUpBeamshot(store, args) {
+// The other tabs and windows that have this lab file open, told of this page's changes to the storage
+// (a BroadcastChannel of the storage's name): each reads the storage again and shows what the others added or
+// removed. The page says while another has the file open. Returns tell(kind): 'shots' or 'files' changed.
+function setUpOtherTabs(name, changed) {
+  if (typeof BroadcastChannel !== 'function') return () => {};
+  const channel = new BroadcastChannel(name);
+  const others = new Set();
+  const note = $('other-tabs');
+  const show = () => {
+    const open = others.size > 0;
+    if (open === Boolean(note.firstChild)) return;
+    if (!open) {
+      note.replaceChildren();
+      return;
+    }
+    const p = document.createElement('p');
+    p.className = 'note';
+    p.textContent = 'This lab file is open in another tab or window too. Shots and results files from each are '
+      + 'kept and shown in both; a run goes on in the tab it was started in.';
+    note.replaceChildren(p);
+  };
+  const tell = (kind) => channel.postMessage({ kind, from: PAGE });
+  channel.onmessage = ({ data }) => {
+    if (!data || data.from === PAGE) return;
+    if (data.kind === 'hello') {
+      others.add(data.from);
+      tell('here');
+    } else if (data.kind === 'here') {
+      others.add(data.from);
+    } else if (data.kind === 'bye') {
+      others.delete(data.from);
+    } else if (changed[data.kind]) {
+      others.add(data.from);
+      changed[data.kind]();
+    }
+    show();
+  };
+  tell('hello');
+  window.addEventListener('pagehide', () => tell('bye'));
+  window.addEventListener('pageshow', (event) => { if (event.persisted) tell('hello'); });
+  return tell;
+}
+
+// The Web Lock each page holds while it is open: a file it was writing when it went away is then known to be
+// interrupted, not still written.
+const pageLock = (page) => `bench-experiments page ${page}`;
+const locks = () => (typeof navigator.locks === 'object' && navigator.locks) || null;
+
+// beamshot: the terminal and the detector. Each shot is a record of its own in storage (a key made of the
+// time, the page and a count), so that tabs with the same file open never overwrite each other's shots;
+// tell('shots') has them read the storage again.
+function setUpBeamshot(store, args, tell) {
+  const keyOf = new WeakMap(); // shot -> its record's key
+  let stored = new Set(); // the shots this page has in storage
+  let made = 0;
+  let writes = 0;
   const log = new ShotLog(() => {
     view.draw();
     fillShotsTable($('shots-table').tBodies[0], log.shots);
@@ -129,16 +191,44 @@ function setUpBeamshot(store, args) {
     $('beamshot-csv').disabled = log.shots.length === 0;
     $('beamshot-remove').disabled = log.shots.length === 0;
     const inMemory = () => { if (log.shots.length > 0) unsaved.add('shots'); else unsaved.delete('shots'); };
-    if (storing(store)) store.putShots(log.shots, inMemory);
-    else inMemory();
+    if (!storing(store)) {
+      inMemory();
+      return;
+    }
+    const now = new Set(log.shots);
+    const added = log.shots.filter((s) => !stored.has(s));
+    const removed = [...stored].filter((s) => !now.has(s));
+    stored = now;
+    if (added.length === 0 && removed.length === 0) return;
+    for (const s of added) if (!keyOf.has(s)) keyOf.set(s, [Date.now(), PAGE, made++]);
+    writes++;
+    store.changeShots(added.map((s) => ({ key: keyOf.get(s), shot: s })), removed.map((s) => keyOf.get(s)),
+      inMemory, () => tell('shots'));
   });
+  // The shots as the storage has them (this page's own writes included), the shots already shown kept as
+  // they are.
+  async function reread() {
+    if (!storing(store)) return;
+    let records;
+    let before;
+    do {
+      before = writes;
+      records = await store.shots();
+    } while (before !== writes);
+    const list = storedShots(records, log.shots, keyOf);
+    const same = list.length === log.shots.length && list.every((s, i) => s === log.shots[i]);
+    stored = new Set(list);
+    if (same) return;
+    log.shots = list;
+    log.changed();
+  }
   const view = new DetectorView($('detector'), $('detector-tip'), log);
   const hooks = { output: (text) => log.output(text) };
   const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, LAB_TEST_HOOKS);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };
   $('beamshot-csv').addEventListener('click', () => {
-    download('shots.csv', log.csv(), 'text/csv');
+    download('shots.csv', csvBytes(log.csv()), 'text/csv');
     unsaved.delete('shots');
   });
   $('beamshot-remove').addEventListener('click', async () => {
@@ -148,11 +238,19 @@ function setUpBeamshot(store, args) {
     log.shots = [];
     log.changed();
   });
-  return { terminal, log, view };
+  return { terminal, log, view, reread };
 }
 
-// springbox: the terminal, the list of results files and the plot.
-function setUpSpringbox(store, args) {
+// A results file's name as the list says it: with "(interrupted run)" when leaving the page ended its run.
+const fileTitle = (file) => `${nameOf(file.path)}${file.interrupted ? ' (interrupted run)' : ''}`;
+
+// How often a file being written is saved as far as it is written, marked open: when the page goes away
+// during the run (closed, reloaded), the next visit lists it as interrupted with its rows so far.
+const SAVE_OPEN_EVERY = 1000;
+
+// springbox: the terminal, the list of results files and the plot. tell('files') has the other tabs with
+// this file open read the storage again.
+function setUpSpringbox(store, args, tell) {
   const files = new Map(); // path -> a file as files.js keeps it
   const keptAs = new Map(); // path of a file being written -> the new name of the earlier file it would replace
   const list = $('springbox-files');
@@ -191,57 +289,101 @@ function setUpSpringbox(store, args) {
       const label = document.createElement('span');
       label.className = 'file-name';
       label.textContent = nameOf(file.path);
+      const state = document.createElement('span');
+      state.className = 'file-state';
+      state.textContent = file.interrupted ? 'interrupted run' : '';
       const size = document.createElement('span');
       size.className = 'file-size';
       size.textContent = `${file.length} bytes`;
       const get = document.createElement('button');
       get.textContent = 'Download';
-      get.setAttribute('aria-label', `Download ${nameOf(file.path)}`);
+      get.setAttribute('aria-label', `Download ${fileTitle(file)}`);
       get.addEventListener('click', () => {
         download(baseName(file.path), contents(file), 'text/plain');
         unsaved.delete(file.path);
       });
       const getCsv = document.createElement('button');
       getCsv.textContent = 'Download CSV';
-      getCsv.setAttribute('aria-label', `Download CSV of ${nameOf(file.path)}`);
+      getCsv.setAttribute('aria-label', `Download CSV of ${fileTitle(file)}`);
       getCsv.addEventListener('click', () => {
-        download(csvName(baseName(file.path)), resultsCsv(new TextDecoder().decode(contents(file))), 'text/csv');
+        download(csvName(baseName(file.path)), csvBytes(resultsCsv(new TextDecoder().decode(contents(file)))), 'text/csv');
       });
       const show = document.createElement('button');
       show.textContent = 'Plot';
-      show.setAttribute('aria-label', `Plot ${nameOf(file.path)}`);
+      show.setAttribute('aria-label', `Plot ${fileTitle(file)}`);
       show.addEventListener('click', () => plot(file));
       const remove = document.createElement('button');
       remove.textContent = 'Remove';
-      remove.setAttribute('aria-label', `Remove ${nameOf(file.path)}`);
+      remove.setAttribute('aria-label', `Remove ${fileTitle(file)}`);
       remove.addEventListener('click', async () => {
         if (!(await ask(`Remove the results file ${nameOf(file.path)}? Download it first if you want to keep it.`,
           'Remove file'))) return;
         files.delete(file.path);
         unsaved.delete(file.path);
-        if (store) store.removeFile(file.path);
-        if (plotted === file.path) {
-          plotted = null;
-          canvas.hidden = true;
-          figure.hidden = true;
-        }
+        if (store) store.removeFile(file.path, () => tell('files'));
+        unplot(file.path);
         render();
       });
       const mark = document.createElement('span');
       mark.className = 'file-mark';
       mark.textContent = file.path === plotted ? 'plotted below' : '';
-      li.append(label, size, get, getCsv, show, remove, mark);
+      li.append(label, state, size, get, getCsv, show, remove, mark);
       list.append(li);
     }
     $('springbox-no-files').hidden = list.children.length > 0;
   }
 
+  function unplot(path) {
+    if (plotted !== path) return;
+    plotted = null;
+    canvas.hidden = true;
+    figure.hidden = true;
+  }
+
+  // A file not yet in storage (closed by the program, or brought back from a zip) is put there, or kept in
+  // memory where it cannot be.
+  function keep(file) {
+    const inMemory = () => unsaved.add(file.path);
+    const extra = file.interrupted ? { interrupted: true } : {};
+    if (storing(store)) store.putFile(file.path, contents(file).slice(), file.time, inMemory, () => tell('files'), extra);
+    else inMemory();
+  }
+
+  // The files being written, saved as far as they are (SAVE_OPEN_EVERY), marked open by this page.
+  let saving = null;
+  function saveOpen() {
+    clearTimeout(saving);
+    saving = null;
+    if (!storing(store)) return;
+    for (const file of files.values()) {
+      if (file.open) store.putFile(file.path, contents(file).slice(), null, undefined, undefined, { open: true, page: PAGE, saved: Date.now() });
+    }
+  }
+  writing = () => [...files.values()].some((file) => file.open);
+  // Leaving during a run: what is written so far is saved when the page asks and when it goes (best effort:
+  // the browser may end the page before the write is done).
+  for (const event of ['beforeunload', 'pagehide']) window.addEventListener(event, () => { if (writing()) saveOpen(); });
+
+  // A file another page was writing when it was last seen: once that page is gone (its lock free), the file
+  // is kept as interrupted with what it saved, unless it was closed meanwhile.
+  const waiting = new Set();
+  function whenGone(record) {
+    if (record.page === PAGE || waiting.has(record.path)) return;
+    waiting.add(record.path);
+    const settle = async () => {
+      waiting.delete(record.path);
+      const now = await store.file(record.path);
+      if (!now || !now.open || now.page !== record.page) return;
+      store.putFile(now.path, now.bytes, now.saved ?? null, undefined, () => { tell('files'); reread(); }, { interrupted: true });
+    };
+    if (locks()) locks().request(pageLock(record.page), settle).catch(() => {});
+    else settle();
+  }
+
   function closed(path) {
     const file = closeFile(files, path, Date.now());
     if (!file) return;
-    const inMemory = () => unsaved.add(file.path);
-    if (storing(store)) store.putFile(file.path, contents(file).slice(), file.time, inMemory);
-    else inMemory();
+    keep(file);
     render();
     plot(file);
     const kept = keptAs.has(path) ? ` The earlier ${nameOf(path)} is kept as ${nameOf(keptAs.get(path))}.` : '';
@@ -249,13 +391,28 @@ function setUpSpringbox(store, args) {
     $('springbox-files-status').textContent = `Results file ${nameOf(file.path)} (${file.length} bytes) is listed under Results files, and plotted.${kept}`;
   }
 
-  // The files kept from earlier visits, listed first.
-  async function restore() {
-    if (!store) return;
-    for (const { path, bytes, time } of await store.files()) {
-      if (!files.has(path)) files.set(path, { path, bytes, length: bytes.length, open: false, time: time ?? null, restored: true });
+  // The files as the storage has them: those kept from earlier visits or added by another tab are listed
+  // (first, on opening), those another tab renamed or removed follow; files being written, and files kept in
+  // this page's memory only, stay as they are.
+  async function reread() {
+    if (!storing(store)) return;
+    const { open, changed } = storedFiles(files, await store.files(), (path) => unsaved.has(path));
+    for (const record of open) whenGone(record);
+    for (const path of changed) unplot(path);
+    render();
+  }
+
+  // Results files brought back from a zip: those not here yet are added. Returns how many.
+  function bringBack(incoming) {
+    const here = new Map([...files.values()].filter((f) => !f.open).map((f) => [f.path, contents(f)]));
+    const added = newFiles(here, incoming);
+    for (const { path, bytes, time, interrupted } of added) {
+      const file = { path, bytes: bytes.slice(), length: bytes.length, open: false, time, interrupted };
+      files.set(path, file);
+      keep(file);
     }
     render();
+    return added.length;
   }
 
   const hooks = {
@@ -266,12 +423,16 @@ function setUpSpringbox(store, args) {
       const earlier = files.get(moved.to);
       const inMemory = () => unsaved.add(moved.to);
       if (unsaved.delete(moved.from)) inMemory();
-      if (storing(store)) store.moveFile(moved.from, moved.to, contents(earlier).slice(), earlier.time, inMemory);
+      const extra = earlier.interrupted ? { interrupted: true } : {};
+      if (storing(store)) store.moveFile(moved.from, moved.to, contents(earlier).slice(), earlier.time, inMemory, () => tell('files'), extra);
       render();
       if (plotted === moved.from) plot(earlier);
       keptAs.set(moved.from, moved.to);
     },
-    fileWrite: (path, position, bytes) => writeFile(files, path, position, bytes),
+    fileWrite(path, position, bytes) {
+      writeFile(files, path, position, bytes);
+      if (!saving) saving = setTimeout(saveOpen, SAVE_OPEN_EVERY);
+    },
     fileClose: closed,
   };
   const terminal = new ProgramTerminal('springbox', programCode('springbox', args), $('springbox-terminal'), hooks, LAB_TEST_HOOKS);
@@ -287,7 +448,7 @@ function setUpSpringbox(store, args) {
       ended(text);
     }
   };
-  return { terminal, files, plotted: () => plotted, restore };
+  return { terminal, files, plotted: () => plotted, reread, bringBack };
 }
 
 // Shows a tab's panel, starting its program the first time. The focus goes to its terminal, or stays on the
@@ -320,12 +481,56 @@ function tabKeys(tabs, event) {
   selectTab(tabs, order[(to + order.length) % order.length].dataset.tab, true);
 }
 
-// Download all: the shots, every results file and a CSV of each, as one zip; nothing is then left unsaved.
-function setUpDownloadAll(tabs) {
-  $('download-all').addEventListener('click', () => {
-    download('bench-experiments.zip', archive(tabs.beamshot.log.shots, tabs.springbox.files.values(), Date.now()),
-      'application/zip');
+const counted = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
+
+// Download all: the shots, every results file and a CSV of each, with the manifest naming the lab file, as
+// one zip; nothing is then left unsaved. With nothing to save it asks first. The status line says what it
+// did.
+function setUpDownloadAll(tabs, student) {
+  $('download-all').addEventListener('click', async () => {
+    const shots = tabs.beamshot.log.shots;
+    const files = [...tabs.springbox.files.values()].filter((f) => !f.open);
+    if (shots.length === 0 && files.length === 0
+      && !(await ask('There are no shots and no results files yet: the zip would hold nothing but empty lists. Save it anyway?', 'Save the zip'))) return;
+    const name = downloadName($('your-name').value, 'bench-experiments.zip');
+    save(name, archive(shots, files, Date.now(), manifestOf(student, PAGE_VERSION)), 'application/zip');
     unsaved.clear();
+    $('work-status').textContent = `Download all: ${name} saved with ${counted(shots.length, 'shot')} and ${counted(files.length, 'results file')}.`;
+  });
+}
+
+// Bring back work: a zip that Download all saved from this lab file (after the file was moved, or the
+// browser's storage cleared) gives back its shots and results files; what is here already is not added
+// twice. A zip of another student's file is refused.
+function setUpBringBack(tabs, student) {
+  const input = $('bring-back');
+  input.addEventListener('change', async () => {
+    const chosen = input.files[0];
+    if (!chosen) return;
+    const status = $('work-status');
+    let said;
+    try {
+      const zip = readArchive(new Uint8Array(await chosen.arrayBuffer()));
+      const origin = checkManifest(zip.manifest, student);
+      if (origin.refused) {
+        said = origin.refused;
+      } else {
+        const log = tabs.beamshot.log;
+        const shots = newShots(log.shots, zip.shots);
+        if (shots.length) {
+          log.shots = [...log.shots, ...shots];
+          log.changed();
+        }
+        const files = tabs.springbox.bringBack(zip.files);
+        const here = zip.shots.length - shots.length + zip.files.length - files;
+        said = `Brought back ${counted(shots.length, 'shot')} and ${counted(files, 'results file')} from ${chosen.name}`
+          + `${here ? `; ${here} ${here === 1 ? 'was' : 'were'} here already` : ''}.${origin.note ? ` ${origin.note}` : ''}`;
+      }
+    } catch (e) {
+      said = `${chosen.name}: ${e.message}`;
+    }
+    status.textContent = said;
+    input.value = '';
   });
 }
 
@@ -344,7 +549,11 @@ function setUpWorksheet() {
     document.querySelectorAll('details.about').forEach((d, i) => { d.open = wasOpen[i]; });
     wasOpen = null;
   });
-  $('print-worksheet').addEventListener('click', () => window.print());
+  $('print-worksheet').addEventListener('click', () => {
+    $('work-status').textContent = 'Opening the print dialog for the worksheet.';
+    // The status is set before the dialog, which holds the page until it closes.
+    setTimeout(() => window.print(), 0);
+  });
 }
 
 // The third-party notices, shown from the page's own copy.
@@ -391,29 +600,32 @@ async function main() {
   } else {
     $('storage-note').hidden = false;
   }
+  // This page's lock, held while it is open (see whenGone).
+  if (locks()) locks().request(pageLock(PAGE), () => new Promise(() => {})).catch(() => {});
+  // The tabs with this file open tell each other of their changes; each reads them from storage.
+  const changed = {};
+  const tell = setUpOtherTabs(storageName(student, location.pathname), changed);
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
   const tabs = {
-    beamshot: setUpBeamshot(store, student ? student.args.beamshot : []),
-    springbox: setUpSpringbox(store, student ? student.args.springbox : []),
+    beamshot: setUpBeamshot(store, student ? student.args.beamshot : [], tell),
+    springbox: setUpSpringbox(store, student ? student.args.springbox : [], tell),
   };
   if (LAB_TEST_HOOKS) window.lab = { ...tabs, downloads, student };
-  setUpDownloadAll(tabs);
+  setUpDownloadAll(tabs, student);
+  setUpBringBack(tabs, student);
   const yourName = $('your-name');
   if (student) yourName.value = student.name;
   if (store) {
     try {
       const kept = await store.yourName();
       if (kept !== null) yourName.value = kept;
-      const shots = await store.shots();
-      if (shots.length) {
-        tabs.beamshot.log.shots = shots;
-        tabs.beamshot.view.draw();
-        tabs.beamshot.log.changed();
-      }
-      await tabs.springbox.restore();
+      await tabs.beamshot.reread();
+      await tabs.springbox.reread();
     } catch {
       $('storage-note').hidden = false;
     }
+    changed.shots = () => tabs.beamshot.reread().catch(() => {});
+    changed.files = () => tabs.springbox.reread().catch(() => {});
   }
   yourName.addEventListener('change', () => { if (storing(store)) store.putYourName(yourName.value); });
   for (const tab of document.querySelectorAll('[role="tab"]')) {

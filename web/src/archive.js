@@ -1,27 +1,80 @@
 // Everything a student did, as one zip (made by fflate): beamshot's shots as CSV, and each springbox results
-// file as the program wrote it with its CSV beside it.
+// file as the program wrote it with its CSV beside it; and such a zip read back ("Bring back work").
 
-import { zipSync, strToU8 } from 'fflate';
-import { shotsCsv } from './shots.js';
+import { zipSync, unzipSync, strToU8, strFromU8 } from 'fflate';
+import { shotsCsv, parseShotsCsv } from './shots.js';
 import { resultsCsv } from './results.js';
 import { baseName, contents } from './files.js';
 import { csvName } from './labfile.js';
 
-// The zip's entries, by name: beamshot/shots.csv, springbox/NAME.txt and springbox/NAME.csv. Files still
-// being written are left out. The time of each entry is when its file was written (now for the shots).
-export function archiveEntries(shots, files, now) {
-  const entries = { 'beamshot/shots.csv': [strToU8(shotsCsv(shots)), { mtime: now }] };
+// A CSV file's bytes: UTF-8 after a byte-order mark, so that spreadsheet programs that otherwise assume a
+// local code page read names and units intact.
+export const csvBytes = (text) => strToU8(`\uFEFF${text}`);
+
+// The zip's entries, by name: manifest.json (which lab file it came from), beamshot/shots.csv and
+// beamshot/shots.json (the shots as the page keeps them, to be read back), springbox/NAME.txt and
+// springbox/NAME.csv, and springbox/files.json (each file's time and whether its run was interrupted).
+// Files still being written are left out. The time of each entry is when its file was written (now for the
+// rest).
+export function archiveEntries(shots, files, now, manifest = null) {
+  const entries = {};
+  if (manifest) entries['manifest.json'] = [strToU8(`${JSON.stringify(manifest, null, 2)}\n`), { mtime: now }];
+  entries['beamshot/shots.csv'] = [csvBytes(shotsCsv(shots)), { mtime: now }];
+  entries['beamshot/shots.json'] = [strToU8(`${JSON.stringify(shots.map(plainShot))}\n`), { mtime: now }];
+  const listed = [];
   for (const file of files) {
     if (file.open) continue;
     const mtime = file.time ?? now;
     const name = baseName(file.path);
     const bytes = contents(file);
     entries[`springbox/${name}`] = [bytes.slice(), { mtime }];
-    entries[`springbox/${csvName(name)}`] = [strToU8(resultsCsv(new TextDecoder().decode(bytes))), { mtime }];
+    entries[`springbox/${csvName(name)}`] = [csvBytes(resultsCsv(new TextDecoder().decode(bytes))), { mtime }];
+    listed.push({ name, time: file.time ?? null, interrupted: Boolean(file.interrupted) });
   }
+  entries['springbox/files.json'] = [strToU8(`${JSON.stringify(listed)}\n`), { mtime: now }];
   return entries;
 }
 
-export function archive(shots, files, now) {
-  return zipSync(archiveEntries(shots, files, now), { level: 6 });
+export function archive(shots, files, now, manifest = null) {
+  return zipSync(archiveEntries(shots, files, now, manifest), { level: 6 });
+}
+
+const FIELDS = ['voltage', 'aimX', 'aimY', 'hitX', 'hitY'];
+const plainShot = (s) => Object.fromEntries(FIELDS.map((f) => [f, String(s[f] ?? '')]));
+
+// A zip from Download all read back: { manifest (null when it has none), shots, files: [{ name, bytes, time,
+// interrupted }] }. The shots come from shots.json, or from shots.csv in a zip made before it had one.
+// Throws, with a sentence for the user, when it is no such zip.
+export function readArchive(bytes) {
+  let entries;
+  try {
+    entries = unzipSync(bytes);
+  } catch {
+    throw new Error('This file is not a zip (choose the zip that "Download all" saved).');
+  }
+  const text = (name) => (entries[name] ? strFromU8(entries[name]).replace(/^\uFEFF/, '') : null);
+  const json = (name) => {
+    const t = text(name);
+    if (t === null) return null;
+    try {
+      return JSON.parse(t);
+    } catch {
+      throw new Error(`This zip's ${name} is damaged.`);
+    }
+  };
+  if (!entries['beamshot/shots.csv'] && !entries['beamshot/shots.json']) {
+    throw new Error('This zip was not saved by "Download all" (it has no beamshot/shots.csv).');
+  }
+  const manifest = json('manifest.json');
+  const listed = json('beamshot/shots.json');
+  const shots = Array.isArray(listed) ? listed.map(plainShot) : parseShotsCsv(text('beamshot/shots.csv'));
+  const about = new Map((json('springbox/files.json') || []).map((f) => [f.name, f]));
+  const files = [];
+  for (const [path, data] of Object.entries(entries)) {
+    const m = /^springbox\/([^/]+\.txt)$/.exec(path);
+    if (!m) continue;
+    const info = about.get(m[1]) || {};
+    files.push({ name: m[1], bytes: data, time: Number.isFinite(info.time) ? info.time : null, interrupted: info.interrupted === true });
+  }
+  return { manifest, shots, files };
 }

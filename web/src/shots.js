@@ -58,6 +58,17 @@ export function shotsCsv(shots) {
   return [CSV_HEADER, ...rows].join('\n') + '\n';
 }
 
+// Shots read back from their CSV (as shotsCsv writes it; a byte-order mark and CRLF line ends tolerated).
+// Throws when the header is not the shots' header.
+export function parseShotsCsv(text) {
+  const lines = text.replace(/^\uFEFF/, '').split(/\r?\n/).filter((line) => line !== '');
+  if (lines.shift() !== CSV_HEADER) throw new Error('This zip\'s beamshot/shots.csv is not a list of shots.');
+  return lines.map((line) => {
+    const [voltage = '', aimX = '', aimY = '', hitX = '', hitY = ''] = line.split(',');
+    return { voltage, aimX, aimY, hitX, hitY };
+  });
+}
+
 // One sentence for the picture: how many shots, and where the newest went.
 export function describeShots(shots) {
   if (shots.length === 0) return 'Detector: no shots yet.';

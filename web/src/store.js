@@ -1,10 +1,12 @@
-// The page's own storage (IndexedDB): springbox's results files, beamshot's shot list and the student's name
+// The page's own storage (IndexedDB): springbox's results files, beamshot's shots and the student's name
 // outlive a reload and a closed tab until the user removes them. Each lab file keeps its own (labfile.js
 // names it). Where the browser refuses storage (some private windows, some browsers for pages opened from
 // disk), open() resolves to null and the page keeps everything in memory only.
 
-const FILES = 'files'; // one record per results file: { path, bytes, time }
-const SHOTS = 'shots'; // one record, key 'list': the shots as ShotLog keeps them
+const VERSION = 2;
+const FILES = 'files'; // one record per results file: { path, bytes, time, open, page } (open: still written)
+const SHOT = 'shot'; // one record per shot, keyed [time, page, n] (so two tabs never write one record)
+const OLD_SHOTS = 'shots'; // version 1: one record, key 'list', the whole shot list
 const SETTINGS = 'settings'; // key 'name': the name typed in "Your name"
 
 function request(r) {
@@ -14,12 +16,19 @@ function request(r) {
   });
 }
 
+// A transaction's end: only 'complete' means its writes were kept; an error or an abort (the browser may
+// refuse at commit, as when the disk or the quota is full) rejects.
 function done(t) {
   return new Promise((resolve, reject) => {
     t.oncomplete = () => resolve();
     t.onerror = () => reject(t.error);
     t.onabort = () => reject(t.error);
   });
+}
+
+// Shots of an old shot list, with keys that sort before every new shot's, in the list's order.
+function putOldShots(shots, list) {
+  (list || []).forEach((shot, i) => shots.put(shot, [0, '', i]));
 }
 
 // Moves what an older version of the page kept in the one storage all its files shared into this new
@@ -30,18 +39,34 @@ async function adopt(db, oldName) {
   const old = await request(indexedDB.open(oldName));
   try {
     const stores = [...old.objectStoreNames];
-    if (!stores.includes(FILES) || !stores.includes(SHOTS)) return;
-    const t = old.transaction([FILES, SHOTS]);
+    if (!stores.includes(FILES) || !stores.includes(OLD_SHOTS)) return;
+    const t = old.transaction([FILES, OLD_SHOTS]);
     const files = await request(t.objectStore(FILES).getAll());
-    const shots = await request(t.objectStore(SHOTS).get('list'));
-    const w = db.transaction([FILES, SHOTS], 'readwrite');
+    const shots = await request(t.objectStore(OLD_SHOTS).get('list'));
+    const w = db.transaction([FILES, SHOT], 'readwrite');
     for (const file of files) w.objectStore(FILES).put({ time: null, ...file });
-    if (shots) w.objectStore(SHOTS).put(shots, 'list');
+    putOldShots(w.objectStore(SHOT), shots);
     await done(w);
   } finally {
     old.close();
   }
   indexedDB.deleteDatabase(oldName);
+}
+
+// Creates the stores, or brings those of version 1 up to date: its shot list becomes one record per shot.
+function upgrade(db, t, oldVersion) {
+  if (oldVersion < 1) {
+    db.createObjectStore(FILES, { keyPath: 'path' });
+    db.createObjectStore(SETTINGS);
+  }
+  const shots = db.createObjectStore(SHOT);
+  if (oldVersion === 1) {
+    const list = t.objectStore(OLD_SHOTS).get('list');
+    list.onsuccess = () => {
+      putOldShots(shots, list.result);
+      db.deleteObjectStore(OLD_SHOTS);
+    };
+  }
 }
 
 export class Store {
@@ -53,15 +78,16 @@ export class Store {
   static async open(name, adoptFrom = null) {
     try {
       if (typeof indexedDB === 'undefined' || indexedDB === null) return null;
-      const r = indexedDB.open(name, 1);
+      const r = indexedDB.open(name, VERSION);
       let created = false;
-      r.onupgradeneeded = () => {
-        created = true;
-        r.result.createObjectStore(FILES, { keyPath: 'path' });
-        r.result.createObjectStore(SHOTS);
-        r.result.createObjectStore(SETTINGS);
+      r.onupgradeneeded = (event) => {
+        created = event.oldVersion === 0;
+        upgrade(r.result, r.transaction, event.oldVersion);
       };
-      const db = await request(r);
+      // A tab of an older version of the page, still open, holds the upgrade back: this page keeps its work
+      // in memory rather than wait.
+      const blocked = new Promise((resolve, reject) => { r.onblocked = () => reject(new Error('blocked')); });
+      const db = await Promise.race([request(r), blocked]);
       if (created && adoptFrom) {
         try {
           await adopt(db, adoptFrom);
@@ -69,24 +95,29 @@ export class Store {
           // The old storage stays as it was; this file starts empty.
         }
       }
+      // Another tab's newer version of the page wants to upgrade: this one lets it.
+      db.onversionchange = () => db.close();
       return new Store(db);
     } catch {
       return null;
     }
   }
 
-  // Writes are not waited for. When one fails, lost() is told (what it was to keep is now in memory only),
-  // the store counts as broken from then on, and the page says so.
-  write(store, change, lost = () => {}) {
+  // Writes are not waited for. When one fails (an error, or the browser aborting it, also at commit),
+  // lost() is told (what it was to keep is now in memory only), the store counts as broken from then on,
+  // and the page says so. kept() is told once the write is complete.
+  write(store, change, lost = () => {}, kept = () => {}) {
     const failed = () => {
+      if (failed.told) return;
+      failed.told = true;
       this.broken = true;
       lost();
       if (this.onfailure) this.onfailure();
     };
     try {
       const t = this.db.transaction(store, 'readwrite');
+      done(t).then(kept, failed);
       change(t.objectStore(store));
-      t.onerror = failed;
     } catch {
       failed();
     }
@@ -96,24 +127,43 @@ export class Store {
     return request(this.db.transaction(FILES).objectStore(FILES).getAll());
   }
 
-  putFile(path, bytes, time, lost) { this.write(FILES, (s) => s.put({ path, bytes, time }), lost); }
+  async file(path) {
+    return request(this.db.transaction(FILES).objectStore(FILES).get(path));
+  }
 
-  removeFile(path) { this.write(FILES, (s) => s.delete(path)); }
+  // A results file; extra: { open, page } while the program still writes it (the bytes so far), or
+  // { interrupted } for a file whose run was ended by leaving the page.
+  putFile(path, bytes, time, lost, kept, extra = {}) {
+    this.write(FILES, (s) => s.put({ path, bytes, time, ...extra }), lost, kept);
+  }
+
+  removeFile(path, kept) { this.write(FILES, (s) => s.delete(path), undefined, kept); }
 
   // A kept file renamed: the same record under its new path, in one transaction.
-  moveFile(from, to, bytes, time, lost) {
-    this.write(FILES, (s) => { s.delete(from); s.put({ path: to, bytes, time }); }, lost);
+  moveFile(from, to, bytes, time, lost, kept, extra = {}) {
+    this.write(FILES, (s) => { s.delete(from); s.put({ path: to, bytes, time, ...extra }); }, lost, kept);
   }
 
+  // The shots, oldest first: [{ key, shot }].
   async shots() {
-    return (await request(this.db.transaction(SHOTS).objectStore(SHOTS).get('list'))) || [];
+    const t = this.db.transaction(SHOT);
+    const keys = request(t.objectStore(SHOT).getAllKeys());
+    const values = request(t.objectStore(SHOT).getAll());
+    const [k, v] = await Promise.all([keys, values]);
+    return k.map((key, i) => ({ key, shot: v[i] }));
   }
 
-  putShots(shots, lost) { this.write(SHOTS, (s) => s.put(shots, 'list'), lost); }
+  // Shots added ([{ key, shot }]) and removed (keys), in one transaction.
+  changeShots(added, removed, lost, kept) {
+    this.write(SHOT, (s) => {
+      for (const key of removed) s.delete(key);
+      for (const { key, shot } of added) s.put(shot, key);
+    }, lost, kept);
+  }
 
   async yourName() {
     return (await request(this.db.transaction(SETTINGS).objectStore(SETTINGS).get('name'))) ?? null;
   }
 
-  putYourName(name) { this.write(SETTINGS, (s) => s.put(name, 'name')); }
+  putYourName(name, kept) { this.write(SETTINGS, (s) => s.put(name, 'name'), undefined, kept); }
 }

@@ -19,7 +19,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, equal, keyRow, launch, makeKit, openPage, parseOptions,
+  ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, downloadedBytes, equal, keyRow, launch, makeKit, openPage, parseOptions,
   runCase, runNative, sameOutput, startWebKit, testPage, transcript, type, waitForEnd, waitUntil,
 } from './lab.mjs';
 import { programArguments } from '../src/variant.js';
@@ -187,7 +187,9 @@ async function pageKit(browser, url, { dir }) {
   if (options.shots) await page.screenshot({ path: join(options.shots, 'kit-teachers-section.png'), fullPage: true });
   await page.click('#kit-csv');
   const csv = await downloaded(page, 'answer-key.csv');
-  equal(csv, readFileSync(join(commandKit(dir), 'answer-key.csv'), 'utf8'), 'the page\'s answer key against the command\'s');
+  // Byte for byte, the byte-order mark included.
+  check((await downloadedBytes(page, 'answer-key.csv')).equals(readFileSync(join(commandKit(dir), 'answer-key.csv'))),
+    'the page\'s answer key against the command\'s');
   const rows = await page.evaluate(() => [...document.querySelectorAll('#kit-table tbody tr')].map((tr) => tr.cells[0].textContent));
   equal(rows.join(' | '), 'Anna Virtanen | Zoë Ðorđević', 'the answer key table\'s students');
   const name = 'Anna Virtanen';
@@ -203,7 +205,8 @@ async function pageKit(browser, url, { dir }) {
   await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
   await page.click('#kit-csv');
   const old = await downloaded(page, 'answer-key.csv');
-  equal(old, readFileSync(join(commandKit(dir, 1), 'answer-key.csv'), 'utf8'), 'a version 1 answer key against the command\'s');
+  check((await downloadedBytes(page, 'answer-key.csv')).equals(readFileSync(join(commandKit(dir, 1), 'answer-key.csv'))),
+    'a version 1 answer key against the command\'s');
   check(old !== csv, 'version 1 gives other values');
   if (page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
   await page.close();

@@ -296,6 +296,15 @@ export async function downloaded(page, name) {
   }, [name], { what: `download of ${name}` }).then((found) => found.text);
 }
 
+// Waits until the page has downloaded a file of this name; returns the last such download's bytes (a
+// byte-order mark kept, which the text of downloaded() has dropped as UTF-8 readers do).
+export async function downloadedBytes(page, name) {
+  return waitUntil(page, (file) => {
+    const found = (window.lab.downloads || []).filter((d) => d.name === file).pop();
+    return found ? { base64: found.base64 } : null;
+  }, [name], { what: `download of ${name}` }).then((found) => Buffer.from(found.base64, 'base64'));
+}
+
 // In the page: the terminal's text, line by line (lines the terminal wrapped joined again), without trailing
 // blanks. A plain function, so that any driver can send it to the page.
 export function screenLines(name) {
