@@ -4,8 +4,10 @@
 
 import { ProgramTerminal } from './terminal.js';
 import { ShotLog } from './shots.js';
-import { DetectorView, fillShotsTable } from './detector.js';
-import { describeResults, resultsCsv } from './results.js';
+import { DetectorView, fillShotsTable, exploreDetector } from './detector.js';
+import { describeResults, resultsCsv, parseResults } from './results.js';
+import { setUpRowsSound, setUpMute } from './listen.js';
+import { scheduleRows } from './sound.js';
 import { drawResults } from './plot.js';
 import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
 import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
@@ -132,6 +134,7 @@ function setUpBeamshot(store, args) {
     else inMemory();
   });
   const view = new DetectorView($('detector'), $('detector-tip'), log);
+  exploreDetector(view, log);
   const hooks = { output: (text) => log.output(text) };
   const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, TEST);
   const ended = makeLifecycle('beamshot', terminal);
@@ -160,6 +163,7 @@ function setUpSpringbox(store, args) {
   const fileText = $('springbox-plot-text');
   let plotted = null;
   let plottedText = '';
+  const sound = setUpRowsSound();
   // The plotted file's text is put on the page only when asked for: a long run's file is large.
   $('springbox-plot-data').addEventListener('toggle', (event) => {
     fileText.textContent = event.target.open ? plottedText : '';
@@ -174,6 +178,7 @@ function setUpSpringbox(store, args) {
     $('springbox-plot-summary').textContent = describeResults(baseName(file.path), plottedText);
     if ($('springbox-plot-data').open) fileText.textContent = plottedText;
     drawResults(canvas, baseName(file.path), plottedText);
+    sound.show(parseResults(plottedText).rows);
     for (const li of list.children) {
       const shown = li.dataset.path === file.path;
       li.classList.toggle('plotted', shown);
@@ -221,6 +226,7 @@ function setUpSpringbox(store, args) {
         if (store) store.removeFile(file.path);
         if (plotted === file.path) {
           plotted = null;
+          sound.stop();
           canvas.hidden = true;
           figure.hidden = true;
         }
@@ -286,7 +292,7 @@ function setUpSpringbox(store, args) {
       ended(text);
     }
   };
-  return { terminal, files, plotted: () => plotted, restore };
+  return { terminal, files, plotted: () => plotted, restore, sound };
 }
 
 // Shows a tab's panel, starting its program the first time. The focus goes to its terminal, or stays on the
@@ -395,8 +401,10 @@ async function main() {
     beamshot: setUpBeamshot(store, student ? student.args.beamshot : []),
     springbox: setUpSpringbox(store, student ? student.args.springbox : []),
   };
-  if (TEST) window.lab = { ...tabs, downloads, student };
+  // The sound's scheduling too, for rendering offline.
+  if (TEST) window.lab = { ...tabs, downloads, student, scheduleRows };
   setUpDownloadAll(tabs);
+  setUpMute((muted) => { if (muted) tabs.springbox.sound.stop(); });
   const yourName = $('your-name');
   if (student) yourName.value = student.name;
   if (store) {
