@@ -4,8 +4,10 @@
 
 import { ProgramTerminal } from './terminal.js';
 import { ShotLog } from './shots.js';
-import { DetectorView, fillShotsTable } from './detector.js';
-import { describeResults, resultsCsv } from './results.js';
+import { DetectorView, fillShotsTable, exploreDetector } from './detector.js';
+import { describeResults, resultsCsv, parseResults } from './results.js';
+import { setUpRowsSound, setUpMute } from './listen.js';
+import { scheduleRows } from './sound.js';
 import { drawResults } from './plot.js';
 import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
 import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
@@ -223,6 +225,7 @@ function setUpBeamshot(store, args, tell) {
     log.changed();
   }
   const view = new DetectorView($('detector'), $('detector-tip'), log);
+  exploreDetector(view, log);
   const hooks = { output: (text) => log.output(text) };
   const terminal = new ProgramTerminal('beamshot', programCode('beamshot', args), $('beamshot-terminal'), hooks, LAB_TEST_HOOKS);
   const ended = makeLifecycle('beamshot', terminal);
@@ -259,6 +262,7 @@ function setUpSpringbox(store, args, tell) {
   const fileText = $('springbox-plot-text');
   let plotted = null;
   let plottedText = '';
+  const sound = setUpRowsSound();
   // The plotted file's text is put on the page only when asked for: a long run's file is large.
   $('springbox-plot-data').addEventListener('toggle', (event) => {
     fileText.textContent = event.target.open ? plottedText : '';
@@ -273,6 +277,7 @@ function setUpSpringbox(store, args, tell) {
     $('springbox-plot-summary').textContent = describeResults(baseName(file.path), plottedText);
     if ($('springbox-plot-data').open) fileText.textContent = plottedText;
     drawResults(canvas, baseName(file.path), plottedText);
+    sound.show(parseResults(plottedText).rows);
     for (const li of list.children) {
       const shown = li.dataset.path === file.path;
       li.classList.toggle('plotted', shown);
@@ -336,6 +341,7 @@ function setUpSpringbox(store, args, tell) {
   function unplot(path) {
     if (plotted !== path) return;
     plotted = null;
+    sound.stop();
     canvas.hidden = true;
     figure.hidden = true;
   }
@@ -448,7 +454,7 @@ function setUpSpringbox(store, args, tell) {
       ended(text);
     }
   };
-  return { terminal, files, plotted: () => plotted, reread, bringBack };
+  return { terminal, files, plotted: () => plotted, reread, bringBack, sound };
 }
 
 // Shows a tab's panel, starting its program the first time. The focus goes to its terminal, or stays on the
@@ -610,9 +616,11 @@ async function main() {
     beamshot: setUpBeamshot(store, student ? student.args.beamshot : [], tell),
     springbox: setUpSpringbox(store, student ? student.args.springbox : [], tell),
   };
-  if (LAB_TEST_HOOKS) window.lab = { ...tabs, downloads, student };
+  // The sound's scheduling too, for rendering offline.
+  if (LAB_TEST_HOOKS) window.lab = { ...tabs, downloads, student, scheduleRows };
   setUpDownloadAll(tabs, student);
   setUpBringBack(tabs, student);
+  setUpMute((muted) => { if (muted) tabs.springbox.sound.stop(); });
   const yourName = $('your-name');
   if (student) yourName.value = student.name;
   if (store) {

@@ -1,7 +1,9 @@
 // beamshot's detector screen, 40 cm x 40 cm, drawn to scale on a canvas with every shot of the session, and
-// the shots as a table.
+// the shots as a table; a cursor moved over it by keys says what is at each stop.
 
 import { describeShots } from './shots.js';
+import { moveCursor, describeStop, stopPitch, cursorAtShot } from './sonify.js';
+import { stopTone } from './sound.js';
 
 // The shots as rows of a table (the detector's text alternative), oldest first; the newest says so.
 export function fillShotsTable(tbody, shots) {
@@ -88,7 +90,33 @@ export class DetectorView {
 
     const shots = this.log.shots;
     shots.forEach((s, i) => this.drawShot(s, i === shots.length - 1));
+    if (this.cursor) this.drawCursor(this.cursor);
     this.canvas.setAttribute('aria-label', describeShots(shots));
+  }
+
+  // The explorer's cursor: its step (a square of 1 cm) outlined and a cross reaching 2 cm out, in a colour
+  // of its own over a white edge, so that it shows over shots and grid alike; drawn still, never animated.
+  drawCursor({ x, y }) {
+    const c = this.ctx;
+    const [cx, cy] = DetectorView.px(x, y);
+    const half = SCALE / 2;
+    const arm = 2 * SCALE;
+    const path = () => {
+      c.beginPath();
+      c.rect(cx - half, cy - half, SCALE, SCALE);
+      c.moveTo(cx - arm, cy); c.lineTo(cx - half, cy);
+      c.moveTo(cx + half, cy); c.lineTo(cx + arm, cy);
+      c.moveTo(cx, cy - arm); c.lineTo(cx, cy - half);
+      c.moveTo(cx, cy + half); c.lineTo(cx, cy + arm);
+    };
+    c.save();
+    c.strokeStyle = '#ffffff';
+    c.lineWidth = 5;
+    path(); c.stroke();
+    c.strokeStyle = '#6a1b9a';
+    c.lineWidth = 2.5;
+    path(); c.stroke();
+    c.restore();
   }
 
   drawShot(shot, newest) {
@@ -144,4 +172,66 @@ export class DetectorView {
     this.tip.style.top = `${event.clientY - rect.top + 12}px`;
     this.tip.hidden = false;
   }
+}
+
+// The detector explored by keys: a cursor over it, moved by the arrow keys on the "Explore the detector by
+// keys" button (1 cm, with Shift 5 cm) or by the arrow buttons beside it (for touch screens), taken to the
+// newest shot (N, or its button) or to shot N (the number box and "Go to shot"). Each stop is said in a
+// polite live region shown under the controls, with a tone whose pitch follows the deflection of the shot
+// nearest the cursor.
+//
+// The keys are taken on a labelled button that keeps the focus, rather than on the canvas or a region with
+// role="application": the canvas stays a picture with its text alternative, and a button is read with its
+// name and description by Orca and NVDA alike, in browse mode as in focus mode (in browse mode a screen
+// reader's own arrow keys come first: its focus mode, or the arrow buttons, move the cursor). The stops go
+// to a live region, which every screen reader reads out, rather than into the button's name or
+// description, which some say again in full at each change.
+export function exploreDetector(view, log) {
+  const $ = (id) => document.getElementById(id);
+  const said = $('detector-said');
+  const say = (text, pitch) => {
+    said.textContent = text;
+    stopTone(pitch);
+  };
+  const stopAt = (cursor, head = '') => {
+    view.cursor = cursor;
+    view.draw();
+    say(head + describeStop(log.shots, cursor), stopPitch(log.shots, cursor));
+  };
+  const toShot = (n) => {
+    const shots = log.shots;
+    if (shots.length === 0) { say('No shots yet.', null); return; }
+    if (!(n >= 1 && n <= shots.length && Number.isInteger(n))) {
+      say(`There is no shot ${$('detector-shot').value.trim() || 'given'}: the shots are numbered 1 to ${shots.length}.`, null);
+      return;
+    }
+    stopAt(cursorAtShot(shots[n - 1]), n === shots.length ? 'Newest shot. ' : '');
+  };
+  const move = (key, shift) => {
+    const from = view.cursor || { x: 0, y: 0 };
+    const to = view.cursor ? moveCursor(from, key, shift) : from;
+    if (!to) return false;
+    const edge = view.cursor && to.x === from.x && to.y === from.y ? 'Edge of the detector. ' : '';
+    stopAt(to, edge);
+    return true;
+  };
+  $('detector-explore').addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === 'n' || event.key === 'N') {
+      event.preventDefault();
+      toShot(log.shots.length);
+    } else if (move(event.key, event.shiftKey)) {
+      event.preventDefault();
+    }
+  });
+  // The button itself says where the cursor is (and puts it at the centre the first time).
+  $('detector-explore').addEventListener('click', () => stopAt(view.cursor || { x: 0, y: 0 }));
+  for (const button of document.querySelectorAll('[data-move]')) {
+    button.addEventListener('click', () => move(button.dataset.move, false));
+  }
+  $('detector-newest').addEventListener('click', () => toShot(log.shots.length));
+  $('detector-go').addEventListener('click', () => toShot(Number($('detector-shot').value)));
+  $('detector-shot').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') toShot(Number($('detector-shot').value));
+  });
 }

@@ -66,6 +66,13 @@ export class ProgramTerminal {
     this.term.textarea.setAttribute('aria-describedby', this.waitingFor.id);
     this.waitingText = '';
     this.term.textarea.addEventListener('blur', () => { this.waitingFor.textContent = this.waitingText; });
+    // What the program said before it first waited, held while the focus was elsewhere (on a tab chosen
+    // with the arrow keys): said when the focus comes to the terminal.
+    this.held = '';
+    this.term.textarea.addEventListener('focus', () => {
+      if (this.held) this.announce(this.held);
+      this.held = '';
+    });
     // The output's complete lines as the terminal shows them, for reading in browse mode: each batch is
     // added as one paragraph (its lines kept apart by the line breaks) and never rewritten, so that a screen
     // reader gets one event for it; the line the program is writing joins the list once it ends.
@@ -228,6 +235,12 @@ export class ProgramTerminal {
       if (document.activeElement === this.focusFrom) this.term.focus();
       return;
     }
+    if (waiting && !this.waitedOnce && document.activeElement !== this.term.textarea) {
+      // A program started while the focus is elsewhere (springbox's help is half a minute of speech):
+      // nothing is read over what the user is on.
+      this.held = text;
+      return;
+    }
     this.announce(text);
   }
 
@@ -266,8 +279,9 @@ export class ProgramTerminal {
     }
   }
 
-  // springbox's help, said again on request.
+  // springbox's help, said again on request (and then not again when the focus comes to the terminal).
   announceHelp() {
+    this.held = '';
     this.announce(helpText(this.listener));
   }
 
@@ -291,6 +305,7 @@ export class ProgramTerminal {
     this.describe('');
     this.waitedOnce = false;
     this.focusWaiting = false;
+    this.held = '';
     this.line = newLine();
     this.queue = []; // Uint8Array lines, or null for the end of input
     this.waiting = false;

@@ -226,9 +226,11 @@ async function keyboardCase(browser, url) {
   await page.keyboard.press('Tab');
   await expectFocus(page, 'Hear the help', 'two more Tabs');
   await waitForPrompt(page, 'springbox', HELP_END);
+  // springbox started while the focus was on its tab, then on the buttons: its help is not read over them.
+  equal(await page.$$eval('#springbox-said > p', (ps) => ps.length), 0, 'nothing said while the focus is elsewhere');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.querySelector('#springbox-said > p:last-child').textContent.startsWith('Enter "(duration in s)')
-    && document.querySelectorAll('#springbox-said > p').length === 2);
+    && document.querySelectorAll('#springbox-said > p').length === 1);
   await page.keyboard.press('Tab');
   await expectFocus(page, 'springbox terminal', 'Tab from Hear the help');
   await run(page, '0.2 1', 'keys');
@@ -419,9 +421,9 @@ async function springboxSaid(page) {
   equal(count(boxSaid, SUCCESS), 1, 'the closing sentence said');
   equal(count(boxSaid, '| Time (s)'), 0, 'the column header not said');
   check(boxSaid[0].endsWith('endrepeat").') && boxSaid.slice(-1)[0].endsWith(HELP_AGAIN), 'the help said in full, then as before');
-  equal(await page.$eval('#springbox-files-status', (e) => `${e.getAttribute('role')}: ${e.textContent}`),
-    'status: Results file results.txt (' + (await page.evaluate(() => window.lab.springbox.files.get('/results.txt').length))
-    + ' bytes) is listed under Results files, and plotted.', 'the file announced in a status region');
+  equal(await page.$eval('#springbox-files-status', (e) => `${e.getAttribute('aria-live')}: ${e.textContent}`),
+    'polite: Results file results.txt (' + (await page.evaluate(() => window.lab.springbox.files.get('/results.txt').length))
+    + ' bytes) is listed under Results files, and plotted.', 'the file announced in a polite live region');
   const summary = await page.$eval('#springbox-plot-summary', (e) => e.textContent);
   check(/^results\.txt: 1 line of experiment sequence; 101 rows from 0\.00 s to 1\.00 s; motor force from -?\d+\.\d\d N to -?\d+\.\d\d N\. Experiment ended successfully\.$/.test(summary),
     `the plot's description: ${summary}`);
@@ -435,7 +437,8 @@ async function springboxSaid(page) {
   }
   await type(page, 'springbox', '\x03');
   equal(await waitForEnd(page, 'springbox'), 'springbox was ended with Ctrl-C.', 'springbox ended');
-  equal(await page.$eval('#springbox-status', (e) => e.getAttribute('role')), 'status', 'the status line is a live region');
+  // A live region without a role: an empty one is not read as an empty status bar.
+  equal(await page.$eval('#springbox-status', (e) => `${e.getAttribute('role')} ${e.getAttribute('aria-live')}`), 'null polite', 'the status line is a live region');
 }
 
 // (4) Small screens and large: no sideways scroll at 320 px, the terminal's columns fit its width and long

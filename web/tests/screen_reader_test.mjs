@@ -1,6 +1,6 @@
 // A real screen reader listens to the page: Orca under a virtual X server, speaking through
 // speech-dispatcher into a log, while Firefox ESR or Chromium shows the single file from disk and xdotool types
-// on the keyboard. The test asserts on what Orca said.
+// on the keyboard. The test asserts on what Orca said, down to a results file walked row by row under its plot.
 //
 //   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]
 //
@@ -369,6 +369,49 @@ async function springbox() {
   at = await expect(ENDED, from, 'the run\'s end');
 }
 
+// The run's file heard: Tab to "Walk through the rows" under its plot, then its keys, each stop said as time,
+// force and acceleration; the listener finds the force at rest and the jump where the acceleration changes,
+// and checks that Page Down goes a second on and End to the last row.
+const WALK_STOP = /(\d+(?:\.\d+)?) seconds,? (\u2212|minus )?(\d+(?:\.\d+)?) newtons/;
+async function walkHeard(key, why) {
+  const from = heard().length;
+  press(key);
+  const at = await waitToHear(WALK_STOP, from, 5000);
+  if (at < 0) { fail(`${why}: no stop said`); return null; }
+  const text = heard().slice(from, at + 1).map((u) => u.text).join(' ');
+  const m = WALK_STOP.exec(text);
+  return { time: Number(m[1]), force: (m[2] ? -1 : 1) * Number(m[3]), change: /acceleration changes/.test(text), text };
+}
+async function rowsWalked() {
+  let from = heard().length;
+  typeLine('0.3 0 0.1 5 0.1 -5 1 0 begin');
+  await expect(NAME_PROMPT, from, 'a second run');
+  from = heard().length;
+  typeLine('ear');
+  await expect(ENDED, from, 'the second run\'s end');
+  let onWalk = false;
+  for (let presses = 0; presses < 16 && !onWalk; presses++) {
+    from = heard().length;
+    press('Tab');
+    await waitToHear(/\S/, from, 3000);
+    onWalk = await waitToHear(/Walk through the rows|slider/i, from, 700) >= 0;
+  }
+  if (!onWalk) throw new Error('Tab did not reach "Walk through the rows"');
+  // The slider comes with its first row said (Home there changes nothing, and nothing is said).
+  const arrival = heard().slice(from).map((u) => u.text).join(' ');
+  const first = WALK_STOP.exec(arrival);
+  if (!first || Number(first[1]) !== 0) fail(`the slider's first stop: ${arrival}`);
+  const rest = first && { time: 0, force: (first[2] ? -1 : 1) * Number(first[3]), change: false, text: arrival };
+  let stop = rest;
+  for (let i = 0; i < 40 && stop && !stop.change; i++) stop = await walkHeard('Right', 'Right');
+  const page = await walkHeard('Next', 'Page Down');
+  const end = await walkHeard('End', 'End');
+  if (!stop || !stop.change || Math.abs(stop.time - 0.3) > 0.011) fail(`the jump not heard at 0.3 s: ${stop && stop.text}`);
+  if (!page || Math.abs(page.time - stop.time - 1) > 0.001) fail(`Page Down did not go a second on: ${page && page.text}`);
+  if (!end || end.time !== 1.5 || !/last row/.test(end.text)) fail(`End: ${end && end.text}`);
+  console.log(`listener (${args.engine}): at rest ${rest && rest.force} N, after the jump ${stop && stop.force} N at ${stop && stop.time} s`);
+}
+
 async function main() {
   await startX();
   start('speech-dispatcher', ['-s', '-t', '0', '-C', join(config, 'speech-dispatcher'), '-L', root]);
@@ -388,6 +431,7 @@ async function main() {
   xdotool('mousemove', '--window', windowId, '5', '5');
   await beamshot();
   await springbox();
+  await rowsWalked();
   // Nothing typed is read back: no utterance is part of a line typed, but for single keys (Orca's key echo
   // says each key once), and the words that are no program's output are never said.
   for (const u of heard()) {
