@@ -4,10 +4,10 @@
 
 #include "3D_vector.h"
 
-extern double Vinit;  // voltage of the current shot (V)
-extern double xinit;  // aim x of the current shot (m)
-extern double yinit;  // aim y of the current shot (m)
-extern Vector3d beam; // aimed point, then the point actually fired from
+extern double Vinit;   // voltage of the current shot (V)
+extern double xinit;   // aim x of the current shot (m)
+extern double yinit;   // aim y of the current shot (m)
+extern Vector3d beam;  // aimed point, then the point actually fired from
 
 // Next word of standard input as a number, or -10000.0 when it is not one.
 double read_double();

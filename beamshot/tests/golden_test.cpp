@@ -51,7 +51,7 @@ TEST(BeamGolden, FieldAtPointsThatAreNotExactInBinary) {
 }
 
 struct StepCase {
-    Vector3d R, V;                // before the step: relative position (m) and velocity (m/s)
+    Vector3d R, V;  // before the step: relative position (m) and velocity (m/s)
     Vector3d R_after, V_after;
 };
 
