@@ -6,6 +6,4 @@
 
 static_assert(std::is_trivially_copyable<Vector3d>::value, "Vector3d is copied as three plain doubles");
 
-void Vector3d::disp() const {
-    std::cout << x << " " << y << " " << z << std::endl;
-}
+void Vector3d::disp() const { std::cout << x << " " << y << " " << z << std::endl; }

@@ -29,7 +29,10 @@ public:
     }
     constexpr Vector3d operator*(double value) const { return Vector3d(x * value, y * value, z * value); }
     Vector3d operator/(double value) const {
+        // An assertion's text is part of the message the program stops with: kept as written.
+        // clang-format off
         assert(value!=0);
+        // clang-format on
         return Vector3d(x / value, y / value, z / value);
     }
     Vector3d& operator+=(const Vector3d& other) {
@@ -51,14 +54,18 @@ public:
         return *this;
     }
     Vector3d& operator/=(double value) {
+        // clang-format off
         assert(value!=0);
+        // clang-format on
         x /= value;
         y /= value;
         z /= value;
         return *this;
     }
 
-    constexpr double dot_product(const Vector3d& other) const { return (x * other.x + y * other.y) + z * other.z; }
+    constexpr double dot_product(const Vector3d& other) const {
+        return (x * other.x + y * other.y) + z * other.z;
+    }
     constexpr Vector3d cross_product(const Vector3d& other) const {
         return Vector3d(y * other.z - z * other.y, z * other.x - x * other.z, x * other.y - y * other.x);
     }
@@ -66,7 +73,9 @@ public:
     double magnitude() const { return std::sqrt(square()); }
     // Normalises this vector in place and returns a copy.
     Vector3d norm() {
+        // clang-format off
         assert(magnitude()!=0);
+        // clang-format on
         *this /= magnitude();
         return *this;
     }

@@ -41,7 +41,9 @@ inline Vector3d from_vec(const Vec& v) {
 
 inline Lanes operator+(const Lanes& a, const Lanes& b) { return {_mm_add_pd(a.xy, b.xy), a.z + b.z}; }
 
-inline Lanes operator*(const Lanes& a, double value) { return {_mm_mul_pd(a.xy, _mm_set1_pd(value)), a.z * value}; }
+inline Lanes operator*(const Lanes& a, double value) {
+    return {_mm_mul_pd(a.xy, _mm_set1_pd(value)), a.z * value};
+}
 
 // Callers make sure that value is not zero, as Vector3d's operator/ asserts.
 inline Lanes operator/(const Lanes& a, double value) {
@@ -164,9 +166,7 @@ void parse_and_solve(double x, double y, double voltage, int budget) {
     solve(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), budget);
 }
 
-void launch_beam(Vector3d beam, double voltage) {
-    parse_and_solve(beam.x, beam.y, voltage, 2000000);
-}
+void launch_beam(Vector3d beam, double voltage) { parse_and_solve(beam.x, beam.y, voltage, 2000000); }
 
 // Reads the word as the standard float extraction (no whitespace skipped) does in the "C" locale
 // with the GNU C++ library, whichever C++ library the program is built with: the number text must

@@ -1,6 +1,4 @@
 // beamshot's main: runs the shot loop.
 #include "main.h"
 
-int main() {
-    return run_shots();
-}
+int main() { return run_shots(); }

@@ -30,9 +30,7 @@ double read_double() {
 }
 
 // True once no further word could be read: the program then ends quietly.
-static bool input_ended() {
-    return std::cin.fail();
-}
+static bool input_ended() { return std::cin.fail(); }
 
 // Reads words until one, divided by unit, lies within [low, high], and stores that quotient in value;
 // complains with the given message after each word that does not. False once the input has ended.
@@ -54,11 +52,13 @@ int run_shots() {
             return 0;
         }
         std::cout << "x-coordinate of the electron beam in cm: ";
-        if (!read_in_range(xinit, 100.0, -0.2, 0.2, "Invalid entry.  x-coordinate must be between -20 and 20: ")) {
+        if (!read_in_range(xinit, 100.0, -0.2, 0.2,
+                           "Invalid entry.  x-coordinate must be between -20 and 20: ")) {
             return 0;
         }
         std::cout << "y-coordinate of the electron beam in cm: ";
-        if (!read_in_range(yinit, 100.0, -0.2, 0.2, "Invalid entry.  y-coordinate must be between -20 and 20: ")) {
+        if (!read_in_range(yinit, 100.0, -0.2, 0.2,
+                           "Invalid entry.  y-coordinate must be between -20 and 20: ")) {
             return 0;
         }
 

@@ -4,10 +4,10 @@
 
 #include "3D_vector.h"
 
-extern double Vinit;  // voltage of the current shot (V)
-extern double xinit;  // aim x of the current shot (m)
-extern double yinit;  // aim y of the current shot (m)
-extern Vector3d beam; // aimed point, then the point actually fired from
+extern double Vinit;   // voltage of the current shot (V)
+extern double xinit;   // aim x of the current shot (m)
+extern double yinit;   // aim y of the current shot (m)
+extern Vector3d beam;  // aimed point, then the point actually fired from
 
 // Places the charge of a class kit's apparatus, given as beamshot's four arguments in their order: the
 // charge's x, y and z (m) and its charge (C).

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "../beamshot/tests/exact_orbit.h"
-#include "../springbox/tests/fine_integration.h"
 #include "../springbox/main.h"
+#include "../springbox/tests/fine_integration.h"
 
 namespace {
 
@@ -78,26 +78,30 @@ void print_summary(const std::string& title, const Summary& s) {
         return;
     }
     std::printf("  reported - exact (um): median %.3f, 95th percentile %.3f, worst %.3f\n",
-                1e6 * quantile(s.differences, 0.5), 1e6 * quantile(s.differences, 0.95), 1e6 * s.worst.difference);
+                1e6 * quantile(s.differences, 0.5), 1e6 * quantile(s.differences, 0.95),
+                1e6 * s.worst.difference);
     const Vector3d& V = s.worst.traced.velocity;
-    std::printf("  worst: aim (%.4f, %.4f) cm at %g V, exact crossing (%.4f, %.4f) cm, %lld steps, sideways "
-                "speed %.3g m/s = %.3g of the speed,\n    overshoot bound v_perp h %.3f um, left after moving "
-                "the reported point back to the screen %.4f um\n",
-                100 * s.worst_x, 100 * s.worst_y, s.worst_voltage, 100 * static_cast<double>(s.worst.exact.x),
-                100 * static_cast<double>(s.worst.exact.y), s.worst.traced.steps, std::hypot(V.x, V.y),
-                std::hypot(V.x, V.y) / V.magnitude(), 1e6 * s.worst.overshoot_bound, 1e6 * s.worst.back_projected);
-    std::printf("  largest integration error (left after moving back) %.4f um; largest excess of the difference "
-                "over the overshoot bound %.4f um\n\n",
-                1e6 * s.largest_back_projected, 1e6 * s.largest_excess);
+    std::printf(
+        "  worst: aim (%.4f, %.4f) cm at %g V, exact crossing (%.4f, %.4f) cm, %lld steps, sideways "
+        "speed %.3g m/s = %.3g of the speed,\n    overshoot bound v_perp h %.3f um, left after moving "
+        "the reported point back to the screen %.4f um\n",
+        100 * s.worst_x, 100 * s.worst_y, s.worst_voltage, 100 * static_cast<double>(s.worst.exact.x),
+        100 * static_cast<double>(s.worst.exact.y), s.worst.traced.steps, std::hypot(V.x, V.y),
+        std::hypot(V.x, V.y) / V.magnitude(), 1e6 * s.worst.overshoot_bound, 1e6 * s.worst.back_projected);
+    std::printf(
+        "  largest integration error (left after moving back) %.4f um; largest excess of the difference "
+        "over the overshoot bound %.4f um\n\n",
+        1e6 * s.largest_back_projected, 1e6 * s.largest_excess);
 }
 
 void beam_grid() {
     Summary all, all_hits;
     for (double voltage : VOLTAGES) {
         Summary one, one_hits;
-        std::printf("beamshot, %g V: reported - exact crossing in um per aim (rows y, columns x, in cm); "
-                    "'.' crosses in neither, 'x' in one only, '*' marks a miss\n        ",
-                    voltage);
+        std::printf(
+            "beamshot, %g V: reported - exact crossing in um per aim (rows y, columns x, in cm); "
+            "'.' crosses in neither, 'x' in one only, '*' marks a miss\n        ",
+            voltage);
         for (int i = -8; i <= 8; ++i) {
             std::printf("%9.1f", 2.5 * i);
         }
@@ -137,9 +141,10 @@ void beam_near_line() {
     // Aims beside the line through the charge parallel to the beam, ten distances per decade from 0.03 mm
     // to 30 mm, in four directions each.
     Summary all, all_hits;
-    std::printf("beamshot, aims close to the charge line, four directions each: worst reported - exact of the "
-                "hits in um (hits of 4)\n%12s",
-                "offset mm");
+    std::printf(
+        "beamshot, aims close to the charge line, four directions each: worst reported - exact of the "
+        "hits in um (hits of 4)\n%12s",
+        "offset mm");
     for (double voltage : VOLTAGES) {
         std::printf("%14g V", voltage);
     }
@@ -181,7 +186,8 @@ void springbox_runs() {
     } runs[] = {
         {"jolt: 0.2 s at +2, 0.2 s at -2, 2 s at rest", {{200, 2}, {200, -2}, {2000, 0}}},
         {"strong jolt: 0.1 s at +10, 0.1 s at -10, 2 s at rest", {{100, 10}, {100, -10}, {2000, 0}}},
-        {"long free oscillation: 0.05 s at +20, 0.05 s at -20, 60 s at rest", {{50, 20}, {50, -20}, {60000, 0}}},
+        {"long free oscillation: 0.05 s at +20, 0.05 s at -20, 60 s at rest",
+         {{50, 20}, {50, -20}, {60000, 0}}},
         {"slow ride: 1 s at +0.5, 1 s at -0.5, 1 s at rest", {{1000, 0.5}, {1000, -0.5}, {1000, 0}}},
         {"strong push up: +30 until a collision", {{2000, 30}}},
         {"strong push down: -30 until a collision", {{2000, -30}}},
@@ -197,19 +203,22 @@ void springbox_runs() {
         const fine_integration::Comparison c = fine_integration::compare_run(initialize(), run.sequence);
         worst = std::max(worst, c.largest_difference);
         std::printf("  %s\n    %d readings, largest difference %.3g N (%.2g of the sensor noise) at %.3f s\n",
-                    run.name, c.readings, c.largest_difference, c.largest_difference / SENSOR_NOISE, c.at_time);
+                    run.name, c.readings, c.largest_difference, c.largest_difference / SENSOR_NOISE,
+                    c.at_time);
         if (c.status != STATUS_OK || c.fine_status != STATUS_OK) {
             const double late = c.reported_time - c.crossing_time;
             latest = std::max(latest, late);
             earliest = std::min(earliest, late);
-            std::printf("    collision: program status %d at %.4f s, fine status %d crossing at %.7f s: "
-                        "reported %.2f us late\n",
-                        c.status, c.reported_time, c.fine_status, c.crossing_time, 1e6 * late);
+            std::printf(
+                "    collision: program status %d at %.4f s, fine status %d crossing at %.7f s: "
+                "reported %.2f us late\n",
+                c.status, c.reported_time, c.fine_status, c.crossing_time, 1e6 * late);
         }
     }
-    std::printf("  largest force difference %.3g N = %.2g of the sensor noise; collisions reported %.2f to %.2f us "
-                "after the fine solution's crossing\n",
-                worst, worst / SENSOR_NOISE, 1e6 * earliest, 1e6 * latest);
+    std::printf(
+        "  largest force difference %.3g N = %.2g of the sensor noise; collisions reported %.2f to %.2f us "
+        "after the fine solution's crossing\n",
+        worst, worst / SENSOR_NOISE, 1e6 * earliest, 1e6 * latest);
 }
 
 // Aim at distance d (m) from the line through the charge, in direction phi (rad).
@@ -219,14 +228,14 @@ struct Aim {
 Aim aim_beside_charge(double d, double phi) { return {r_p.x + d * std::cos(phi), r_p.y + d * std::sin(phi)}; }
 
 bool exact_hit(Aim aim, double voltage) {
-    const exact_orbit::Crossing c = exact_orbit::first_crossing(Vector3d(aim.x, aim.y, -10.0),
-                                                                Vector3d(0, 0, exact_orbit::start_speed(voltage)));
+    const exact_orbit::Crossing c = exact_orbit::first_crossing(
+        Vector3d(aim.x, aim.y, -10.0), Vector3d(0, 0, exact_orbit::start_speed(voltage)));
     return c.crosses && exact_orbit::on_detector(c.x, c.y);
 }
 
 bool traced_hit(Aim aim, double voltage) {
-    const PathEnd end = trace(Vector3d(aim.x, aim.y, -10.0), Vector3d(0, 0, exact_orbit::start_speed(voltage)),
-                              2000000);
+    const PathEnd end =
+        trace(Vector3d(aim.x, aim.y, -10.0), Vector3d(0, 0, exact_orbit::start_speed(voltage)), 2000000);
     return end.outcome == PATH_CROSSED && exact_orbit::on_detector(end.position.x, end.position.y);
 }
 
@@ -260,7 +269,8 @@ void beam_far_corner() {
     // farthest from the charge, (-20, 20) cm. In that direction (and up to 2 degrees to either side), the
     // shots just outside the innermost change between miss and hit: scattered through the largest angle that
     // still reaches the detector, they cross it near that corner.
-    std::printf("beamshot, aims scattered onto the detector's far corner (-20, 20) cm: reported - exact crossing\n");
+    std::printf(
+        "beamshot, aims scattered onto the detector's far corner (-20, 20) cm: reported - exact crossing\n");
     const double pi = std::acos(-1.0);
     const double towards = std::atan2(0.2 - r_p.y, -0.2 - r_p.x);
     for (double voltage : {10000.0, 5000.0, 2000.0, 1000.0, 100.0, 10.0, 1.0}) {
@@ -293,16 +303,17 @@ void beam_far_corner() {
             continue;
         }
         const Vector3d& V = summary.worst.traced.velocity;
-        std::printf("%6g V: %d hits, %d of them a hit for one and a miss for the other; worst %.3f mm at aim (%.17g, "
-                    "%.17g) m, %.4f mm from the charge line,\n        exact crossing (%.2f, %.2f) cm, %s, deflected "
-                    "%.0f deg, %lld steps; its bound v_perp h %.3f mm, largest bound %.3f mm, largest excess over "
-                    "the bound %.4f um\n",
-                    voltage, summary.crossed, summary.disagree, 1e3 * summary.worst.difference, summary.worst_x,
-                    summary.worst_y, 1e3 * worst_d, 100 * static_cast<double>(summary.worst.exact.x),
-                    100 * static_cast<double>(summary.worst.exact.y),
-                    summary.worst.traced_hit ? "reported as a hit" : "reported as a miss",
-                    std::acos(V.z / V.magnitude()) * 180 / pi, summary.worst.traced.steps,
-                    1e3 * summary.worst.overshoot_bound, 1e3 * largest_bound, 1e6 * summary.largest_excess);
+        std::printf(
+            "%6g V: %d hits, %d of them a hit for one and a miss for the other; worst %.3f mm at aim (%.17g, "
+            "%.17g) m, %.4f mm from the charge line,\n        exact crossing (%.2f, %.2f) cm, %s, deflected "
+            "%.0f deg, %lld steps; its bound v_perp h %.3f mm, largest bound %.3f mm, largest excess over "
+            "the bound %.4f um\n",
+            voltage, summary.crossed, summary.disagree, 1e3 * summary.worst.difference, summary.worst_x,
+            summary.worst_y, 1e3 * worst_d, 100 * static_cast<double>(summary.worst.exact.x),
+            100 * static_cast<double>(summary.worst.exact.y),
+            summary.worst.traced_hit ? "reported as a hit" : "reported as a miss",
+            std::acos(V.z / V.magnitude()) * 180 / pi, summary.worst.traced.steps,
+            1e3 * summary.worst.overshoot_bound, 1e3 * largest_bound, 1e6 * summary.largest_excess);
         std::fflush(stdout);
     }
     std::printf("\n");
@@ -346,9 +357,12 @@ void beam_edge_bands() {
                 traced_only += t && !e;
                 const Vector3d velocity(0, 0, exact_orbit::start_speed(voltage));
                 const Aim a = aim_beside_charge(exact_d, phi), b = aim_beside_charge(traced_d, phi);
-                const exact_orbit::Crossing ca = exact_orbit::first_crossing(Vector3d(a.x, a.y, -10), velocity);
-                const exact_orbit::Crossing cb = exact_orbit::first_crossing(Vector3d(b.x, b.y, -10), velocity);
-                widest_on_screen = std::max(widest_on_screen, static_cast<double>(std::hypot(ca.x - cb.x, ca.y - cb.y)));
+                const exact_orbit::Crossing ca =
+                    exact_orbit::first_crossing(Vector3d(a.x, a.y, -10), velocity);
+                const exact_orbit::Crossing cb =
+                    exact_orbit::first_crossing(Vector3d(b.x, b.y, -10), velocity);
+                widest_on_screen =
+                    std::max(widest_on_screen, static_cast<double>(std::hypot(ca.x - cb.x, ca.y - cb.y)));
                 if (width < narrowest) {
                     narrowest = width;
                     narrowest_at = a;
@@ -363,10 +377,12 @@ void beam_edge_bands() {
             std::printf("%6g V: no band\n", voltage);
             continue;
         }
-        std::printf("%6g V: %d bands (an exact hit reported as a miss in %d, the other way round in %d); in aim "
-                    "%.2f um (at (%.4f, %.4f) cm) to %.2f um (at (%.4f, %.4f) cm) wide, on the screen up to %.3f mm\n",
-                    voltage, bands, exact_only, traced_only, 1e6 * narrowest, 100 * narrowest_at.x,
-                    100 * narrowest_at.y, 1e6 * widest, 100 * widest_at.x, 100 * widest_at.y, 1e3 * widest_on_screen);
+        std::printf(
+            "%6g V: %d bands (an exact hit reported as a miss in %d, the other way round in %d); in aim "
+            "%.2f um (at (%.4f, %.4f) cm) to %.2f um (at (%.4f, %.4f) cm) wide, on the screen up to %.3f "
+            "mm\n",
+            voltage, bands, exact_only, traced_only, 1e6 * narrowest, 100 * narrowest_at.x,
+            100 * narrowest_at.y, 1e6 * widest, 100 * widest_at.x, 100 * widest_at.y, 1e3 * widest_on_screen);
         std::fflush(stdout);
     }
     std::printf("\n");

@@ -31,7 +31,7 @@ struct Plain {
     Plain operator-(const Plain& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Plain operator*(double v) const { return {x * v, y * v, z * v}; }
     Plain operator/(double v) const {
-        assert(v!=0);
+        assert(v != 0);
         return {x / v, y / v, z / v};
     }
     double square() const { return (x * x + y * y) + z * z; }

@@ -30,8 +30,9 @@ SequenceAction marker(ActionType type, std::int32_t times = 0) {
 }
 
 void BM_SimulatedMinute(benchmark::State& state) {
-    const std::vector<SequenceAction> sequence{marker(REPEAT, 15), accelerate(1000, 0.5), accelerate(2000, -0.5),
-                                               accelerate(1000, 0.5), marker(END_REPEAT)};
+    const std::vector<SequenceAction> sequence{marker(REPEAT, 15), accelerate(1000, 0.5),
+                                               accelerate(2000, -0.5), accelerate(1000, 0.5),
+                                               marker(END_REPEAT)};
 
     test_common::NullBuffer null;
     const test_common::Redirect redirect(std::cout, &null);

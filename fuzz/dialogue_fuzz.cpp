@@ -91,8 +91,8 @@ void check_framed_lines(const std::string& output) {
         }
         bool known = false;
         for (int status = INPUT_BEGIN; status <= INPUT_END_REPEAT_OUTSIDE; ++status) {
-            known = known || (status != INPUT_QUIT && line == "******* " + INPUT_LINE_STATUS_MESSAGES[status] +
-                                                                  " *******");
+            known = known || (status != INPUT_QUIT &&
+                              line == "******* " + INPUT_LINE_STATUS_MESSAGES[status] + " *******");
         }
         check(known);
     }

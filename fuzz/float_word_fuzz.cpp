@@ -22,9 +22,7 @@ void check(bool condition) {
     }
 }
 
-bool same_value(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool same_value(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A decimal number and nothing else: optional sign, digits with an optional point (at least one digit
 // before or after it), optional exponent mark with an optional sign and at least one digit.

@@ -73,7 +73,8 @@ void check_listing(const std::vector<SequenceAction>& sequence) {
             continue;
         }
         const std::string indent = in_repeat ? "    " : "  ";
-        const std::string text_start = action.type == ACCELERATE ? "Accelerate the box with a = " : "Change sampling";
+        const std::string text_start =
+            action.type == ACCELERATE ? "Accelerate the box with a = " : "Change sampling";
         check(starts_with(line, indent + text_start) && ends_with(line, " seconds."));
     }
     check(next + 1 == lines.size());

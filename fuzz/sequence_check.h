@@ -35,8 +35,8 @@ inline bool same_step(const SequenceAction& a, const SequenceAction& b) {
 // `after` must be `before` with steps appended: the old steps unchanged, every new one inside its kind's
 // ranges, blocks never nested and never closed when none is open, and the open-block flag following them
 // from `open_before` to `open_after`.
-inline void check_appended(const std::vector<SequenceAction>& before, const std::vector<SequenceAction>& after,
-                           bool open_before, bool open_after) {
+inline void check_appended(const std::vector<SequenceAction>& before,
+                           const std::vector<SequenceAction>& after, bool open_before, bool open_after) {
     check(after.size() >= before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         check(same_step(before[i], after[i]));

@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh NEED...   where NEED is one of
 #   build  compiler, cmake and make: enough to build and start the programs (./run.sh)
 #   test   build, plus what the test suite needs (./test.sh): GoogleTest, Google Benchmark, tmux, gnuplot,
-#          groff, and for the browser edition's tests Emscripten, Node.js with npm and three browser engines:
+#          groff, clang-format (the C++ style check), and for the browser edition's tests Emscripten, Node.js with npm and three browser engines:
 #          Chromium, Firefox ESR, and WebKit (its WebDriver and MiniBrowser) under a virtual X server; the
 #          screen reader Orca with speech-dispatcher, the accessibility bus and xdotool
 #   plot   gnuplot, for the plotting tool (./run.sh springbox-plot)
@@ -44,6 +44,7 @@ need_test() {
   has tmux || want tmux
   need_plot
   has groff || want groff-base
+  has clang-format || want clang-format
   need_web
   has chromium || want chromium
   has firefox-esr || want firefox-esr

@@ -1,6 +1,4 @@
 // springbox's main: runs the experiment cycles.
 #include "main.h"
 
-int main() {
-    return run_experiments();
-}
+int main() { return run_experiments(); }

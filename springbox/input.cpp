@@ -29,9 +29,10 @@ double error(double sigma, std::mt19937& engine) {
 
 double error(double sigma) {
     // Seeded once, on the first call, from the low 32 bits of the wall-clock microseconds.
-    static std::mt19937 generator(static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count()));
+    static std::mt19937 generator(
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count()));
     return error(sigma, generator);
 }
 
@@ -93,9 +94,7 @@ bool read_int(const std::string& token, int& value) {
 }
 
 // Seconds to whole milliseconds, rounded to a multiple of 10 (halves away from zero).
-int to_milliseconds(double seconds) {
-    return static_cast<int>(std::round((seconds * 1000) / 10)) * 10;
-}
+int to_milliseconds(double seconds) { return static_cast<int>(std::round((seconds * 1000) / 10)) * 10; }
 
 const char* const SEPARATOR = "********************************";
 
@@ -119,7 +118,8 @@ void write_framed(InputLineStatus status) {
 
 }  // namespace
 
-InputLineStatus process_inputline(std::vector<SequenceAction>& sequence, bool& repeat_open, std::string line) {
+InputLineStatus process_inputline(std::vector<SequenceAction>& sequence, bool& repeat_open,
+                                  std::string line) {
     const std::vector<std::string> tokens = split_at_spaces(line);
     std::size_t i = 0;
     while (i < tokens.size()) {
@@ -228,9 +228,10 @@ InputData get_input() {
         if (status == INPUT_OK) {
             std::cout << std::endl << SEPARATOR << std::endl;
         } else if (status == INPUT_BEGIN) {
-            std::cout << "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers "
-                         "because some special characters are not allowed."
-                      << std::endl;
+            std::cout
+                << "Enter name for output file (e.g. \"results\"). You should use Latin letters and numbers "
+                   "because some special characters are not allowed."
+                << std::endl;
             std::string name;
             std::getline(std::cin, name);  // at end of input the name stays empty
             if (name.empty()) {

@@ -37,8 +37,8 @@ struct Row {
 
 Row format_row(double time, double force, double acceleration) {
     Row row;
-    const int length = std::snprintf(row.text, sizeof row.text, "| %8.2f | %9.2f | %+13.2f |", time, force,
-                                     acceleration);
+    const int length =
+        std::snprintf(row.text, sizeof row.text, "| %8.2f | %9.2f | %+13.2f |", time, force, acceleration);
     assert(length >= 0 && static_cast<std::size_t>(length) < sizeof row.text);
     row.length = static_cast<std::size_t>(length);
     return row;
@@ -59,7 +59,8 @@ void output_sequence(const std::vector<SequenceAction>& sequence, std::ostream& 
                    << std::endl;
             break;
         case SAMPLE:
-            stream << indent << format("Change sampling time to every %.2f seconds.", action.sampling_time / 1000.0)
+            stream << indent
+                   << format("Change sampling time to every %.2f seconds.", action.sampling_time / 1000.0)
                    << std::endl;
             break;
         case REPEAT:

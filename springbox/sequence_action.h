@@ -15,7 +15,7 @@ enum ActionType : std::int32_t {
 // One step of an experiment sequence. Fields that do not belong to the step's kind stay zero.
 struct SequenceAction {
     ActionType type = ACCELERATE;
-    double acceleration = 0.0;  // m/s^2, ACCELERATE
+    double acceleration = 0.0;       // m/s^2, ACCELERATE
     std::int32_t duration = 0;       // ms, ACCELERATE
     std::int32_t sampling_time = 0;  // ms, SAMPLE
     std::int32_t repeat_times = 0;   // count, REPEAT

@@ -22,9 +22,7 @@ double springbox::abs(double x) {
 Spring::Spring(double k_constant, double k_linear, double k_quadratic)
     : k_constant(k_constant), k_linear(k_linear), k_quadratic(k_quadratic) {}
 
-double Spring::get_k(double x) const {
-    return (k_constant + k_linear * x) + (k_quadratic * x) * x;
-}
+double Spring::get_k(double x) const { return (k_constant + k_linear * x) + (k_quadratic * x) * x; }
 
 Mass::Mass(double mass, double damping, double position)
     : mass(mass), damping(damping), position(position), velocity(0.0) {}
@@ -64,9 +62,7 @@ Simulation::Simulation(Mass box, Mass mass2, Mass mass3, Spring spring1, Spring 
       force_noise(force_noise),
       box_acceleration(0.0) {}
 
-void Simulation::update_acceleration(double acceleration) {
-    box_acceleration = acceleration;
-}
+void Simulation::update_acceleration(double acceleration) { box_acceleration = acceleration; }
 
 double Simulation::get_force() const {
     const double m1 = box.mass;
@@ -114,7 +110,8 @@ namespace {
 
     const double k1p = spring1.get_k(y1_new - y2p);
     const double k2p = spring2.get_k(y2p - y3p);
-    const double a2p = (-c2 / m2) * (v2p - v1_new) + (k1p / m2) * (y1_new - y2p) - (k2p / m2) * (y2p - y3p) - g;
+    const double a2p =
+        (-c2 / m2) * (v2p - v1_new) + (k1p / m2) * (y1_new - y2p) - (k2p / m2) * (y2p - y3p) - g;
     const double a3p = (-c3 / m3) * (v3p - v1_new) + (k2p / m3) * (y2p - y3p) - g;
 
     const double v2_new = v2 + ((a2 + a2p) / 2) * dt;
@@ -276,7 +273,8 @@ SimulationStatus play_step(Run& run, const SequenceAction& action) {
     const std::int64_t step_duration = action.duration;
     while (run.time - step_start < step_duration) {
         write_rows_due(run, true);
-        const SimulationStatus status = integrate_millisecond(run.sim, run.substeps.count, run.substeps.length);
+        const SimulationStatus status =
+            integrate_millisecond(run.sim, run.substeps.count, run.substeps.length);
         if (status != STATUS_OK) {
             return status;
         }

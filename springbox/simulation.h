@@ -65,8 +65,8 @@ public:
     double force_noise;       // N, standard deviation of a force reading
     double box_acceleration;  // m/s^2, commanded
 
-    Simulation(Mass box, Mass mass2, Mass mass3, Spring spring1, Spring spring2,
-               double ceiling, double floor, double box_height, double g, double force_noise);
+    Simulation(Mass box, Mass mass2, Mass mass3, Spring spring1, Spring spring2, double ceiling, double floor,
+               double box_height, double g, double force_noise);
 
     void update_acceleration(double acceleration);
     double get_force() const;  // motor force as the sensor reads it, noise included

@@ -70,7 +70,8 @@ struct ProgramRun {
 // instead of blocking. Its input and output files live in a scratch directory of their own, outside
 // work_dir.
 inline ProgramRun run_program_in(const std::filesystem::path& work_dir, const std::string& program,
-                                 const std::string& input, int timeout_seconds, const std::string& setup = "") {
+                                 const std::string& input, int timeout_seconds,
+                                 const std::string& setup = "") {
     const ScratchDir io("program_io");
     const std::filesystem::path in = io.path() / "in", out = io.path() / "out", err = io.path() / "err";
     std::ofstream(in, std::ios::binary) << input;

@@ -51,6 +51,9 @@ const bundled = await build({
   legalComments: 'eof',
   logLevel: 'warning',
   write: false,
+  // The comments naming each bundled file give its path from web/, whatever folder the build runs in, so
+  // that the same sources make the same bytes.
+  absWorkingDir: here,
 });
 const scripts = [
   `'use strict';\n${read(join(src, 'messages.js'))}\n${bundled.outputFiles[0].text}`,

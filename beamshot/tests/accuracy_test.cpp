@@ -37,7 +37,8 @@ void expect_within_reporting_rule(double x, double y, double voltage) {
     }
     const double allowed = shot.overshoot_bound + INTEGRATION_TOLERANCE;
     EXPECT_LE(shot.difference, allowed);
-    const double edge = distance_to_edge(static_cast<double>(shot.exact.x), static_cast<double>(shot.exact.y));
+    const double edge =
+        distance_to_edge(static_cast<double>(shot.exact.x), static_cast<double>(shot.exact.y));
     if (edge > allowed) {
         EXPECT_EQ(shot.traced_hit, shot.exact_hit);
     }
@@ -62,7 +63,8 @@ TEST(beamshot_accuracy, ExactOrbitRunsThroughItsStartAndCrossesTheScreen) {
 
         const exact_orbit::Crossing crossing = exact_orbit::first_crossing(start, velocity);
         ASSERT_TRUE(crossing.crosses);
-        const exact_orbit::Vec offset = {crossing.x - orbit.charge.x, crossing.y - orbit.charge.y, -orbit.charge.z};
+        const exact_orbit::Vec offset = {crossing.x - orbit.charge.x, crossing.y - orbit.charge.y,
+                                         -orbit.charge.z};
         const exact_orbit::real cos_theta = exact_orbit::dot(offset, orbit.e1) / exact_orbit::length(offset);
         EXPECT_NEAR(static_cast<double>(exact_orbit::length(offset) * (orbit.e * cos_theta - 1)),
                     static_cast<double>(orbit.p), 1e-12 * static_cast<double>(orbit.p));
@@ -91,8 +93,8 @@ TEST(beamshot_accuracy, HitPointWithinOneStepOfExactCrossingCloseToTheChargeLine
     for (const auto& c : cases) {
         for (int k = 0; k < 4; ++k) {
             const double angle = 0.3 + k * std::acos(-1.0) / 2;
-            expect_within_reporting_rule(r_p.x + c.offset * std::cos(angle), r_p.y + c.offset * std::sin(angle),
-                                         c.voltage);
+            expect_within_reporting_rule(r_p.x + c.offset * std::cos(angle),
+                                         r_p.y + c.offset * std::sin(angle), c.voltage);
         }
     }
 }
@@ -199,7 +201,8 @@ TEST(beamshot_accuracy, ClassKitApparatusKeepsTheReportingRule) {
         for (double offset : {1e-2, 1e-3}) {
             for (int k = 0; k < 4; ++k) {
                 const double angle = 0.3 + k * std::acos(-1.0) / 2;
-                expect_within_reporting_rule(kit.x + offset * std::cos(angle), kit.y + offset * std::sin(angle), 1000);
+                expect_within_reporting_rule(kit.x + offset * std::cos(angle),
+                                             kit.y + offset * std::sin(angle), 1000);
             }
         }
     }

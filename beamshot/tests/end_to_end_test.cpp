@@ -42,9 +42,9 @@ TEST(EndToEnd, InvalidEntriesReaskOnlyTheValueAtHand) {
     EXPECT_EQ(run.status, 0);
     std::vector<std::pair<double, double>> hits;
     EXPECT_EQ(without_hit_positions(run.out, hits),
-              VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE +
-                  BAD_VOLTAGE + BAD_VOLTAGE + X + BAD_X + BAD_X + BAD_X + BAD_X + Y + BAD_Y +
-                  BAD_Y + BAD_Y + echo("0cm, 0cm, 1000V") + HIT + VOLTAGE);
+              VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE + BAD_VOLTAGE +
+                  BAD_VOLTAGE + X + BAD_X + BAD_X + BAD_X + BAD_X + Y + BAD_Y + BAD_Y + BAD_Y +
+                  echo("0cm, 0cm, 1000V") + HIT + VOLTAGE);
     ASSERT_EQ(hits.size(), 1u);
     // Aim (0, 0) at 1000 V lands at about (-0.1, 0.1) cm; the aiming error has sigma 0.05 cm.
     EXPECT_NEAR(hits[0].first, -0.1, 0.45);
@@ -58,10 +58,10 @@ TEST(EndToEnd, ShotsOnOneLineAndTheNumberFormatAfterTheFirstHit) {
     EXPECT_EQ(run.status, 0);
     std::vector<std::pair<double, double>> hits;
     const std::string prompts = VOLTAGE + X + Y;
-    EXPECT_EQ(without_hit_positions(run.out, hits),
-              prompts + echo("20cm, -20cm, 1V") + MISS + prompts + echo("0cm, 0cm, 1000V") + HIT +
-                  prompts + echo("0.0cm, 0.0cm, 10000.0V") + HIT + prompts +
-                  echo("-10.0cm, 15.0cm, 50.0V") + HIT + VOLTAGE);
+    EXPECT_EQ(without_hit_positions(run.out, hits), prompts + echo("20cm, -20cm, 1V") + MISS + prompts +
+                                                        echo("0cm, 0cm, 1000V") + HIT + prompts +
+                                                        echo("0.0cm, 0.0cm, 10000.0V") + HIT + prompts +
+                                                        echo("-10.0cm, 15.0cm, 50.0V") + HIT + VOLTAGE);
     ASSERT_EQ(hits.size(), 3u);
     const std::pair<double, double> expected[] = {{-0.1, 0.1}, {-0.0, 0.0}, {-10.8, 15.9}};
     for (size_t i = 0; i < hits.size(); ++i) {

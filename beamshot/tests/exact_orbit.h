@@ -24,12 +24,16 @@ inline Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec operator*(Vec a, real s) { return {a.x * s, a.y * s, a.z * s}; }
 inline real dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 inline real length(Vec a) { return std::sqrt(dot(a, a)); }
 
 // Strength K of the repulsion: the field is a = K R / |R|^3 (m^3/s^2), from the same physical constants.
 // Read at each use: a test may set another charge.
-inline real strength() { return real(COULOMB_CONSTANT) * -real(q_p) * real(ELEMENTARY_CHARGE) / real(ELECTRON_MASS); }
+inline real strength() {
+    return real(COULOMB_CONSTANT) * -real(q_p) * real(ELEMENTARY_CHARGE) / real(ELECTRON_MASS);
+}
 
 // The start speed of an electron accelerated through voltage, as the gun gives it.
 using ::start_speed;
@@ -37,17 +41,15 @@ using ::start_speed;
 // The orbit in its plane: distance from the charge rho(theta) = p / (e cos(theta) - 1), with theta measured
 // from the Laplace-Runge-Lenz direction e1 towards e2 = (L/|L|) x e1, the way the electron moves.
 struct Orbit {
-    Vec charge;       // absolute position of the charge (m)
-    real p;           // semi-latus rectum L^2 / K (m)
-    real e;           // eccentricity |A| / K, above 1
-    Vec e1, e2;       // orthonormal basis of the orbit plane
-    real theta_start; // orbit angle of the start point
-    real theta_limit; // asymptote angle acos(1/e): theta stays below it
+    Vec charge;        // absolute position of the charge (m)
+    real p;            // semi-latus rectum L^2 / K (m)
+    real e;            // eccentricity |A| / K, above 1
+    Vec e1, e2;        // orthonormal basis of the orbit plane
+    real theta_start;  // orbit angle of the start point
+    real theta_limit;  // asymptote angle acos(1/e): theta stays below it
 
     real rho(real theta) const { return p / (e * std::cos(theta) - 1); }
-    Vec at(real theta) const {
-        return charge + (e1 * std::cos(theta) + e2 * std::sin(theta)) * rho(theta);
-    }
+    Vec at(real theta) const { return charge + (e1 * std::cos(theta) + e2 * std::sin(theta)) * rho(theta); }
 };
 
 // The orbit through an absolute start position and velocity; false for a shot straight at the charge
@@ -157,8 +159,8 @@ inline Shot compare_shot(double x, double y, double voltage) {
     const double last_step = h * (1 + reach) * (1 + reach);
     shot.overshoot_bound = (std::hypot(V.x, V.y) + 200.0) * last_step;
     const double back = P.z / V.z;
-    shot.back_projected = static_cast<double>(
-        std::hypot(P.x - V.x * back - shot.exact.x, P.y - V.y * back - shot.exact.y));
+    shot.back_projected =
+        static_cast<double>(std::hypot(P.x - V.x * back - shot.exact.x, P.y - V.y * back - shot.exact.y));
     return shot;
 }
 

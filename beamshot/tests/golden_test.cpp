@@ -36,28 +36,33 @@ struct FieldCase {
 };
 
 TEST(BeamGolden, FieldAtPointsThatAreNotExactInBinary) {
+    // The tables keep one case a line, as golden_values.py prints them (clang-format is off there).
+    // clang-format off
     const FieldCase cases[] = {
         {{0x1.999999999999ap-4, -0x1.999999999999ap-3, 0x1.3333333333333p-2}, {0x1.e49fdfabe75bbp+37, -0x1.e49fdfabe75bbp+38, 0x1.6b77e7c0ed84bp+39}},  // R = (0.1, -0.2, 0.3)
         {{0x1.0624dd2f1a9fcp-10, 0x1.0624dd2f1a9fcp-12, -0x1.cac083126e979p-8}, {0x1.5df1b06463b7fp+48, 0x1.5df1b06463b7fp+46, -0x1.32337a57d7410p+51}},  // R = (0.001, 0.00025, -0.007)
         {{-0x1.d99999999999ap+1, 0x1.999999999999ap-5, 0x1.8800000000000p+3}, {-0x1.cafe87a997357p+27, 0x1.8cf7cf46909d1p+21, 0x1.7be9295e88663p+29}},  // R = (-3.7, 0.05, 12.25)
         {{0x1.4f8b588e368f1p-16, -0x1.0c6f7a0b5ed8dp-20, 0x1.92a737110e454p-19}, {0x1.1cc9be03525a0p+68, -0x1.c7a93005508fep+63, 0x1.55bee403fc6bfp+65}},  // R = (2e-05, -1e-06, 3e-06)
     };
+    // clang-format on
     for (const FieldCase& c : cases) {
         expect_same_bits(get_acc(c.R), c.a, hex(c.R.x).c_str());
     }
 }
 
 struct StepCase {
-    Vector3d R, V;                // before the step: relative position (m) and velocity (m/s)
+    Vector3d R, V;  // before the step: relative position (m) and velocity (m/s)
     Vector3d R_after, V_after;
 };
 
 TEST(BeamGolden, OneSolverStep) {
+    // clang-format off
     const StepCase cases[] = {
         {{0x1.a9fbe76c8b439p-7, -0x1.13404ea4a8c15p-9, -0x1.999999999999ap-2}, {0x1.2c00000000000p+7, -0x1.4000000000000p+4, 0x1.12a8800000000p+24}, {0x1.a9fc0db1aa6cap-7, -0x1.13406319b962cp-9, -0x1.976f0ee218c77p-2}, {0x1.328c6b59f5239p+7, -0x1.48767308b9fbep+4, 0x1.12a81b85b0ef0p+24}},  // R = (0.013, -0.0021, -0.4), V = (150.0, -20.0, 18000000.0)
         {{-0x1.a36e2eb1c432dp-13, 0x1.a36e2eb1c432dp-14, 0x1.3a92a30553261p-12}, {0x0.0p+0, 0x1.7700000000000p+11, 0x1.0059000000000p+21}, {-0x1.a36e2eb1dced2p-13, 0x1.a36e2ec78c511p-14, 0x1.3a92b1d84afc0p-12}, {-0x1.ab9e20f5a0ba1p+5, 0x1.7a573c42015d3p+11, 0x1.005b816d408d7p+21}},  // R = (-0.0002, 0.0001, 0.0003), V = (0.0, 3000.0, 2100000.0)
         {{0x1.ca8cccccccccdp+9, -0x1.5f26666666667p+9, -0x1.d000000000000p+5}, {-0x1.e5d7000000000p+19, 0x1.3498000000000p+19, -0x1.65604189374bcp-1}, {-0x1.e565ed2c63cc0p+5, -0x1.4edc8a8a0b2a0p+6, -0x1.d9972c931fd2ep+5}, {-0x1.e70a9ff613d9ap+19, 0x1.32e523cb80d9bp+19, -0x1.31460ae4a1a40p+11}},  // R = (917.1, -702.3000000000001, -58.0), V = (-995000.0, 632000.0, -0.698)
     };
+    // clang-format on
     for (const StepCase& c : cases) {
         Vector3d R = c.R;
         Vector3d V = c.V;
@@ -80,6 +85,7 @@ struct ShotCase {
 
 // Noise-free shots from the start plane z = -10 m, as parse_and_solve starts them.
 TEST(BeamGolden, WholePaths) {
+    // clang-format off
     const ShotCase cases[] = {
         {"turned back at 1 V", 0x0.0p+0, 0x0.0p+0, 0x1.0000000000000p+0, 0x1.21991ebc59999p+19, 2000000, PATH_ESCAPED, 11987, {-0x1.25168fecc73c9p+8, 0x1.17b0e4013a259p+7, -0x1.e9ed632e6b1b1p+9}, {-0x1.559692b5887f7p+17, 0x1.45f95c91a6888p+16, -0x1.1d5c24ecf90afp+19}},
         {"turned back at 10 V", 0x1.eb851eb851eb8p-6, -0x1.999999999999ap-5, 0x1.4000000000000p+3, 0x1.c9e5144baf002p+20, 2000000, PATH_ESCAPED, 30734, {-0x1.086ab55f17adap+10, -0x1.05553c9af3e42p+10, -0x1.655eb195fae66p+7}, {-0x1.44a0b8796d4e5p+20, -0x1.40d137d901d0bp+20, -0x1.b65bacbe0f1d6p+17}},
@@ -93,6 +99,7 @@ TEST(BeamGolden, WholePaths) {
         {"0.7 mm beside the charge", 0x1.c159161bcb37ap-5, -0x1.a0b516cda1deep-6, 0x1.3880000000000p+12, 0x1.3ff6b8221c9dcp+25, 2000000, PATH_CROSSED, 134069, {0x1.2ad433f91717ap-4, -0x1.e059cc836fbf0p-8, 0x1.34b663f1cbd00p-12}, {0x1.87bc60d84b691p+22, 0x1.87bc60d84b691p+22, 0x1.382aeaf1e34bap+25}},
         {"budget used up", 0x0.0p+0, 0x0.0p+0, 0x1.9000000000000p+6, 0x1.69ff666b6ffffp+22, 50, PATH_BUDGET, 100, {-0x1.3eade4f74dc00p-15, 0x1.301cc2613b400p-16, -0x1.f46fe4bd21395p+0}, {-0x1.6483d808699edp+7, 0x1.5437f5fa8a752p+6, 0x1.6960805376250p+22}},
     };
+    // clang-format on
     for (const ShotCase& c : cases) {
         SCOPED_TRACE(c.name);
         // The start speed as parse_and_solve computes it.

@@ -21,6 +21,7 @@ struct Word {
 // digits with an optional point, an exponent with digits; no hexadecimal, infinity or not-a-number
 // words (the first letter already fails); a value beyond float range such as 1e39 fails, one too
 // small for float such as 1e-50 is taken (and read_double gives it in double precision).
+// clang-format off
 const Word WORDS[] = {
     {"12.5", true, 12.5},      {"-3", true, -3.0},         {"1e3", true, 1000.0},
     {".5", true, 0.5},         {"abc", false, -10000.0},   {"5cm", false, -10000.0},
@@ -46,6 +47,7 @@ const Word WORDS[] = {
     {"1e400", false, -10000.0},           {"1e-50", true, 1e-50},      {"-1e-50", true, -1e-50},
     {"1e-400", true, 0.0},
 };
+// clang-format on
 
 TEST(IsFloat, WholeWordMustBeOneFloat) {
     EXPECT_FALSE(isFloat(""));

@@ -105,12 +105,11 @@ TEST(Charge, FirstHitSwitchesToOneDecimalForTheRestOfTheRun) {
         announce("MISS", 0, 0);
         intended_beam(Vector3d(-0.2, 0.2, 0), 2.25);
     });
-    EXPECT_EQ(out,
-              "Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)\n" + MISS +
-                  "Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)\n" +
-                  hit("5.0", "-3.0") +
-                  "Electron beam fired with parameters (x, y, V) = (5.0cm, 3.0cm, 1000.0V)\n" + MISS +
-                  "Electron beam fired with parameters (x, y, V) = (-20.0cm, 20.0cm, 2.2V)\n");
+    EXPECT_EQ(out, "Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)\n" + MISS +
+                       "Electron beam fired with parameters (x, y, V) = (5cm, 3cm, 1000V)\n" +
+                       hit("5.0", "-3.0") +
+                       "Electron beam fired with parameters (x, y, V) = (5.0cm, 3.0cm, 1000.0V)\n" + MISS +
+                       "Electron beam fired with parameters (x, y, V) = (-20.0cm, 20.0cm, 2.2V)\n");
 }
 
 // ---- Boundary rules of the screen, shown on solve with constructed start states ----
@@ -135,8 +134,7 @@ State first_step(const Vector3d& start, const Vector3d& velocity) {
 // Adjusts one coordinate of the start position until the first step lands exactly on
 // `target` in that coordinate: a few corrections by the miss, then one representable
 // value at a time.
-Vector3d start_landing_on(Vector3d start, const Vector3d& velocity, double Vector3d::*axis,
-                          double target) {
+Vector3d start_landing_on(Vector3d start, const Vector3d& velocity, double Vector3d::*axis, double target) {
     for (int i = 0; i < 20000; ++i) {
         double landed = first_step(start, velocity).P.*axis;
         if (landed == target) return start;
@@ -152,10 +150,10 @@ Vector3d start_landing_on(Vector3d start, const Vector3d& velocity, double Vecto
 
 struct EdgeCase {
     const char* name;
-    Vector3d start;             // first guess; the electron flies along +z
-    double Vector3d::*axis;     // coordinate that lands on the edge
-    double edge;                // ±0.2
-    std::string printed_edge;   // the edge in cm, as printed
+    Vector3d start;            // first guess; the electron flies along +z
+    double Vector3d::*axis;    // coordinate that lands on the edge
+    double edge;               // ±0.2
+    std::string printed_edge;  // the edge in cm, as printed
 };
 
 TEST(Charge, CrossingExactlyOnTheDetectorEdgeIsAHit) {

@@ -121,15 +121,25 @@ struct DeathCase {
 
 TEST(Vector3dDeathTest, DivisionByZeroAndNormOfZeroStop) {
     const DeathCase cases[] = {
-        {"operator/ by 0.0", [] { (void)(Vector3d(1, 2, 3) / 0.0); },
-         "3D_vector.*operator/.*value!=0"},
-        {"operator/ by -0.0", [] { (void)(Vector3d(1, 2, 3) / -0.0); },
-         "3D_vector.*operator/.*value!=0"},
-        {"operator/= by 0.0", [] { Vector3d v(1, 2, 3); v /= 0.0; },
+        {"operator/ by 0.0", [] { (void)(Vector3d(1, 2, 3) / 0.0); }, "3D_vector.*operator/.*value!=0"},
+        {"operator/ by -0.0", [] { (void)(Vector3d(1, 2, 3) / -0.0); }, "3D_vector.*operator/.*value!=0"},
+        {"operator/= by 0.0",
+         [] {
+             Vector3d v(1, 2, 3);
+             v /= 0.0;
+         },
          "3D_vector.*operator/=.*value!=0"},
-        {"operator/= by -0.0", [] { Vector3d v(1, 2, 3); v /= -0.0; },
+        {"operator/= by -0.0",
+         [] {
+             Vector3d v(1, 2, 3);
+             v /= -0.0;
+         },
          "3D_vector.*operator/=.*value!=0"},
-        {"norm of zero", [] { Vector3d v(0, 0, 0); v.norm(); },
+        {"norm of zero",
+         [] {
+             Vector3d v(0, 0, 0);
+             v.norm();
+         },
          "3D_vector.*norm.*magnitude\\(\\)!=0"},
     };
     for (const DeathCase& c : cases) {

@@ -12,14 +12,10 @@ using namespace test_support;
 namespace {
 
 // What follows a command line that failed: the empty line below it, then the framed message.
-std::string failed(const std::string& message) {
-    return "\n" + framed(message);
-}
+std::string failed(const std::string& message) { return "\n" + framed(message); }
 const std::string BEGIN_OR_QUIT = "\n";
 
-std::string listing(const std::string& steps) {
-    return "Current experiment sequence:\n" + steps + "\n";
-}
+std::string listing(const std::string& steps) { return "Current experiment sequence:\n" + steps + "\n"; }
 
 const std::string STEP_1_2 = "  Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n";
 
@@ -34,11 +30,12 @@ struct DialogueCase {
 
 const DialogueCase DIALOGUE_CASES[] = {
     {"error line keeps its earlier steps", "1 2 x\nquit\n",
-     HELP + failed("Invalid entry. Please try again.") + listing(STEP_1_2) + HELP + BEGIN_OR_QUIT, true, "", 1},
+     HELP + failed("Invalid entry. Please try again.") + listing(STEP_1_2) + HELP + BEGIN_OR_QUIT, true, "",
+     1},
     {"block over two lines", "repeat 5\n1 2 endrepeat\nbegin\nrun 1\n",
      HELP + TAKEN + listing("  Repeat 5 times:\n") + HELP + TAKEN +
-         listing("  Repeat 5 times:\n    Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n") + HELP +
-         BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED,
+         listing("  Repeat 5 times:\n    Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.\n") +
+         HELP + BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED,
      false, "run 1.txt", 3},
     {"empty command line, then begin with an empty name", "\nbegin\n\n",
      HELP + TAKEN + HELP + BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED, false, "results.txt", 0},
@@ -48,8 +45,8 @@ const DialogueCase DIALOGUE_CASES[] = {
      HELP + BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED, false, "x.txt", 2},
     {"other messages", "endrepeat\nrepeat 2 repeat 3\nquit\n",
      HELP + failed("Cannot end repeat outside repeat. Please try again.") + HELP +
-         failed("Cannot repeat actions inside another repeat. Please try again.") + listing("  Repeat 2 times:\n") +
-         HELP + BEGIN_OR_QUIT,
+         failed("Cannot repeat actions inside another repeat. Please try again.") +
+         listing("  Repeat 2 times:\n") + HELP + BEGIN_OR_QUIT,
      true, "", 1},
     {"out-of-range messages", "1 31\n-1 2\nsample 1001\nrepeat 0\nquit\n",
      HELP + failed("Acceleration is out of range. Please try again.") + HELP +
@@ -61,9 +58,10 @@ const DialogueCase DIALOGUE_CASES[] = {
     {"end of input at once", "", HELP, true, "", 0},
     {"end of input after a line", "1 2\n", HELP + TAKEN + listing(STEP_1_2) + HELP, true, "", 1},
     {"last line without newline", "1 2", HELP + TAKEN + listing(STEP_1_2) + HELP, true, "", 1},
-    {"end of input at the name prompt", "1 2 begin\n", HELP + BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED, false,
-     "results.txt", 1},
-    {"begin without newline", "begin", HELP + BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED, false, "results.txt", 0},
+    {"end of input at the name prompt", "1 2 begin\n", HELP + BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED,
+     false, "results.txt", 1},
+    {"begin without newline", "begin", HELP + BEGIN_OR_QUIT + NAME_PROMPT + BEGIN_FRAMED, false,
+     "results.txt", 0},
 };
 
 // Runs get_input with std::cin reading input and std::cout captured.

@@ -25,9 +25,7 @@ const std::string STARS = "********************************";
 const std::string TAKEN = "\n\n" + STARS + "\n";
 
 // A message of the command language as the dialogue frames it.
-inline std::string framed(const std::string& message) {
-    return "\n******* " + message + " *******\n\n";
-}
+inline std::string framed(const std::string& message) { return "\n******* " + message + " *******\n\n"; }
 const std::string BEGIN_FRAMED = framed("Begin experiment.");
 
 const std::string BANNER = "Varno 2020 - Experiment 2";

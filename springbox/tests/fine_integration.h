@@ -34,7 +34,7 @@ inline State operator*(const State& a, real s) {
 }
 
 inline State state_of(const Simulation& sim) {
-    return {sim.box.position, sim.box.velocity, sim.mass2.position,
+    return {sim.box.position,   sim.box.velocity,   sim.mass2.position,
             sim.mass2.velocity, sim.mass3.position, sim.mass3.velocity};
 }
 
@@ -90,12 +90,12 @@ struct Step {
 };
 
 struct Comparison {
-    int readings = 0;              // force readings compared (both solutions still running)
-    double largest_difference = 0; // N, noise-free force, program vs fine
-    double at_time = 0;            // s, where the largest difference occurred
+    int readings = 0;                          // force readings compared (both solutions still running)
+    double largest_difference = 0;             // N, noise-free force, program vs fine
+    double at_time = 0;                        // s, where the largest difference occurred
     SimulationStatus status = STATUS_OK;       // what the program reports
     SimulationStatus fine_status = STATUS_OK;  // what the fine solution shows
-    double reported_time = 0;  // s, end of the program's step that reports the collision
+    double reported_time = 0;                  // s, end of the program's step that reports the collision
     double crossing_time = 0;  // s, the fine solution's crossing of that limit, interpolated within its step
 };
 
@@ -112,8 +112,8 @@ inline Comparison compare_run(Simulation sim, const std::vector<Step>& sequence)
                 // The noise-free reading: the program's own force formula with zero sensor noise.
                 Simulation reader = sim;
                 reader.force_noise = 0.0;
-                const double difference =
-                    std::fabs(reader.get_force() - static_cast<double>(motor_force(sim, fine, step.acceleration)));
+                const double difference = std::fabs(
+                    reader.get_force() - static_cast<double>(motor_force(sim, fine, step.acceleration)));
                 ++result.readings;
                 if (difference > result.largest_difference) {
                     result.largest_difference = difference;
@@ -131,7 +131,8 @@ inline Comparison compare_run(Simulation sim, const std::vector<Step>& sequence)
                 const SimulationStatus status = status_of(sim, next);
                 if (status != STATUS_OK) {
                     // Linear interpolation of the overstepped limit between the two fine states.
-                    const real before = overstep(sim, fine)[status - 1], after = overstep(sim, next)[status - 1];
+                    const real before = overstep(sim, fine)[status - 1],
+                               after = overstep(sim, next)[status - 1];
                     const real t0 = (FINE_PER_MS * ms + k) * fine_step;
                     result.fine_status = status;
                     result.crossing_time = static_cast<double>(t0 + fine_step * before / (before - after));

@@ -43,12 +43,15 @@ const State PERTURBED{1.8137, 0.0731, 1.5521, -0.0419, 1.2163, 0.1123};
 // stretched by different amounts. Fast: box falling, mass 2 rising; creeping: all nearly at rest; lurching:
 // metres per second against each other; sagging: low in the room; rising and climbing: the box moving up
 // fast enough that its air drag weighs in the force reading down to the last bit.
+// The tables keep one case a line, as golden_values.py prints them (clang-format is off there).
+// clang-format off
 const State FAST{0x1.1a3a29c779a6bp+1, -0x1.3c0ebedfa43fep-1, 0x1.01758e219652cp+1, 0x1.700d1b71758e2p+0, 0x1.bd35a858793dep+0, -0x1.09205bc01a36ep+1};
 const State CREEPING{0x1.1b6ae7d566cf4p+0, 0x1.6255b5942109cp-22, 0x1.a91d14e3bcd36p-1, -0x1.dc79123a95274p-18, 0x1.06cf41f212d77p-1, 0x1.e68a0d349be90p-16};
 const State LURCHING{0x1.4bbcd35a85879p+1, 0x1.e28f5c28f5c29p+1, 0x1.280d1b71758e2p+1, -0x1.0c28f5c28f5c3p+2, 0x1.0b2617c1bda51p+1, 0x1.b51eb851eb852p+2};
 const State SAGGING{0x1.dcd35a858793ep-1, -0x1.5dcc63f141206p-5, 0x1.48a71de69ad43p-1, 0x1.cfaacd9e83e42p-6, 0x1.aab367a0f9097p-2, -0x1.919ce075f6fd2p-3};
 const State RISING{0x1.226e978d4fdf4p+1, 0x1.07ef9db22d0e5p+1, 0x1.0e00d1b71758ep+1, -0x1.c425aee631f8ap-1, 0x1.e1b71758e2196p+0, 0x1.1afb7e90ff972p-1};
 const State CLIMBING{0x1.5d2bd3c361134p+1, 0x1.4e147ae147ae1p+0, 0x1.1b15b573eab36p+1, 0x1.fb15b573eab36p-5, 0x1.162eb1c432ca5p+1, -0x1.726e978d4fdf4p+0};
+// clang-format on
 
 // The apparatus in the given state, without noise on the force reading.
 Simulation apparatus(const Springs& springs, const State& s) {
@@ -79,12 +82,14 @@ struct ForceCase {
 
 // With a noise deviation of 0 the reading is the sum of its terms plus exactly 0.
 TEST(ApparatusGolden, ForceReadingWithoutNoise) {
+    // clang-format off
     const ForceCase cases[] = {
         {RIG, 0x1.d04ea4a8c154dp+0, 0x1.2b6ae7d566cf4p-4, 0x1.8d566cf41f213p+0, 0x1.5eb851eb851ecp+0, 0x1.35688a96e643dp+4},
         {RIG, 0x1.1a3a29c779a6bp+1, -0x1.3c0ebedfa43fep-1, 0x1.e95182a9930bep+0, -0x1.a666666666666p+1, 0x1.0a0b06b87d75cp+4},
         {STIFF, 0x1.d04ea4a8c154dp+0, 0x1.2b6ae7d566cf4p-4, 0x1.8d566cf41f213p+0, 0x1.5eb851eb851ecp+0, 0x1.377fd701723ecp+4},
         {STIFF, 0x1.1a3a29c779a6bp+1, -0x1.3c0ebedfa43fep-1, 0x1.e95182a9930bep+0, -0x1.a666666666666p+1, 0x1.0cff002edbd7ep+4},
     };
+    // clang-format on
     for (const ForceCase& c : cases) {
         Simulation sim = apparatus(c.springs, State{c.y1, c.v1, c.y2, 0.0, 1.3, 0.0});
         sim.update_acceleration(c.acceleration);
@@ -100,12 +105,14 @@ struct StepCase {
 };
 
 TEST(ApparatusGolden, OneStepFromAPerturbedState) {
+    // clang-format off
     const StepCase cases[] = {
         {RIG, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.d04f1f6a62fc3p+0, 0x1.2bfa8f7db6e50p-4, 0x1.8d5626bff8fbep+0, -0x1.565633072032cp-5, 0x1.37602cdd8e79bp+0, 0x1.cf16ad1a931c6p-4}, STATUS_OK},
         {RIG, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.d05c28f5c28f6p+0, 0x1.07c84b5dcc63fp-4, 0x1.8d4e839a4c9b1p+0, -0x1.3aba301bf1711p-5, 0x1.3777c0eeb75eep+0, 0x1.148034161f9ebp-3}, STATUS_OK},
         {STIFF, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.d04f1f6a62fc3p+0, 0x1.2bfa8f7db6e50p-4, 0x1.8d5626d9fdca3p+0, -0x1.55581daac06ddp-5, 0x1.37602cd57bed2p+0, 0x1.ceef43533de11p-4}, STATUS_OK},
         {STIFF, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.d05c28f5c28f6p+0, 0x1.07c84b5dcc63fp-4, 0x1.8d4edf13320fep+0, -0x1.1cf946e95f361p-5, 0x1.3777a48d8140dp+0, 0x1.123259d4f8da9p-3}, STATUS_OK},
     };
+    // clang-format on
     for (const StepCase& c : cases) {
         SCOPED_TRACE(hex(c.dt));
         Simulation sim = apparatus(c.springs, PERTURBED);
@@ -161,6 +168,7 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
         EXPECT_EQ(hex(sim.get_force()), hex(c.force));
     }
 
+    // clang-format off
     const StepFrom steps[] = {
         {RIG, FAST, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.1a38240205165p+1, -0x1.3bfcc9ea9a3d2p-1, 0x1.017a43f768173p+1, 0x1.6fee6a54144eap+0, 0x1.bd28159ce3bc6p+0, -0x1.09135b0633a9dp+1}, STATUS_OK},
         {RIG, FAST, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.19fd0d71d88a7p+1, -0x1.4083126e978d5p-1, 0x1.020233971b565p+1, 0x1.6ba919fd249d1p+0, 0x1.bb9f97340143ap+0, -0x1.077c8ce94ea10p+1}, STATUS_OK},
@@ -187,6 +195,7 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
         {STIFF, CLIMBING, 0x1.5eb851eb851ecp+0, 0x1.a36e2eb1c432dp-14, {0x1.5d301a88b49d7p+1, 0x1.4e1d755bccaf7p+0, 0x1.1b15ecefe37e3p+1, 0x1.204cb0af54e96p-4, 0x1.1629f39c921c1p+1, -0x1.72a112c1ff31dp+0}, STATUS_OK},
         {STIFF, CLIMBING, -0x1.7333333333333p+1, 0x1.89374bc6a7efap-9, {0x1.5dabafb133135p+1, 0x1.4bda5119ce076p+0, 0x1.1b284e1ee317bp+1, 0x1.44cd8aa326208p-2, 0x1.159f4fec44d8ap+1, -0x1.7846795fa7f4bp+0}, STATUS_OK},
     };
+    // clang-format on
     for (const StepFrom& c : steps) {
         expect_step(c);
     }
@@ -196,6 +205,7 @@ TEST(ApparatusGolden, EveryStateVariableAfterOneStepFromStatesThatShowAnyReorder
 // into: masses nearly at rest beside a*dt, a fast box beside resting masses (large damping terms), bodies
 // just above the floor (heights as small as their increments). Some end in a collision.
 TEST(ApparatusGolden, OneStepWhereTheLastBitsOfEveryTermSurvive) {
+    // clang-format off
     const StepFrom steps[] = {
         {STIFF, {0x1.722d0e5604189p+0, 0x1.0c28f5c28f5c3p+3, 0x1.3f1a9fbe76c8bp+0, -0x1.a80f97e756aaap-18, 0x1.269ad42c3c9efp+0, -0x1.8ee5247645c65p-20}, -0x1.179db22d0e560p+2, 0x1.0624dd2f1a9fcp-11, {0x1.733f9db565b09p+0, 0x1.0c1710880d802p+3, 0x1.3f1ac263cce63p+0, 0x1.14d0261846cddp-7, 0x1.269acba034b2dp+0, -0x1.0ae65972d7a37p-9}, STATUS_OK},
         {RIG, {0x1.3a64c2f837b4ap+1, 0x1.14b4395810625p+3, 0x1.12e48e8a71de7p+1, -0x1.82d0c4170a777p-20, 0x1.0cc63f141205cp+1, -0x1.e32f0ee144531p-20}, -0x1.47ced916872b0p+2, 0x1.0624dd2f1a9fcp-11, {0x1.3af269bed7e3fp+1, 0x1.149f3e89a88adp+3, 0x1.12e4b81d50a92p+1, 0x1.482009a8b4bcfp-6, 0x1.0cc6389d45185p+1, -0x1.93c3cab831e7ep-9}, STATUS_OK},
@@ -206,6 +216,7 @@ TEST(ApparatusGolden, OneStepWhereTheLastBitsOfEveryTermSurvive) {
         {RIG, {0x1.58ef34d6a161ep-1, -0x1.f2f1a9fbe76c9p+0, 0x1.5c28f5c28f5c3p-4, -0x1.554c985f06f69p-1, 0x1.35a858793dd98p-4, -0x1.2fec56d5cfaadp-1}, -0x1.10e5604189375p+0, 0x1.0624dd2f1a9fcp-9, {0x1.56f0021fd9a8fp-1, -0x1.f37d63022dd7bp+0, 0x1.578171d20d2c9p-4, -0x1.e1ab0cca231cep-2, 0x1.30b723ff01740p-4, -0x1.39da9e277f078p-1}, STATUS_OK},
         {STIFF, {0x1.553f7ced91687p-1, 0x1.7f6fd21ff2e49p-1, 0x1.3fe5c91d14e3cp-4, -0x1.4353f7ced9168p+0, 0x1.189374bc6a7f0p-4, 0x1.5765fd8adab9fp-1}, 0x1.690ff97247454p-2, 0x1.0624dd2f1a9fcp-9, {0x1.5603e66b38c60p-1, 0x1.7fcc40b5d2b54p-1, 0x1.366ae859e4237p-4, -0x1.0cd80203271d0p+0, 0x1.1dfe4790715fap-4, 0x1.4daf1344bed51p-1}, STATUS_OK},
     };
+    // clang-format on
     for (const StepFrom& c : steps) {
         expect_step(c);
     }
@@ -220,10 +231,12 @@ struct RunCase {
 // Whole runs, played as the program plays them (without pacing), from the perturbed state: 1200 steps of
 // a swing up and down, and a sustained upward push until mass 3 leaves the box.
 TEST(ApparatusGolden, ShortRuns) {
+    // clang-format off
     const RunCase cases[] = {
         {"swing", {0x1.d23c6c97d8cf6p+0, 0x1.6f0068db8b352p-8, 0x1.9159b8697d7a5p+0, 0x1.868ed72290739p-2, 0x1.474cd52cf10bdp+0, 0x1.b8cbd104c801ap-1}, STATUS_OK},  // ends after 120 ms
         {"sustained upward", {0x1.d628c5710ddf5p+0, 0x1.5c36113404ea9p-1, 0x1.8de63dcf9c66dp+0, 0x1.666b2b0628560p-3, 0x1.3c8e6253b57c0p+0, 0x1.162d175ad15c7p-1}, MASS3_HIT_BOX},  // ends after 60 ms
     };
+    // clang-format on
     const std::vector<SequenceAction> sequences[] = {
         {accelerate(30, 1.5), repeat(3), accelerate(20, -2.25), sample_every(20), accelerate(10, 0.75),
          end_repeat()},

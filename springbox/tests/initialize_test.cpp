@@ -31,9 +31,7 @@ Outcome run_until_status(Simulation& sim, double max_seconds) {
     return {STATUS_OK, max_steps * dt};
 }
 
-std::string full_precision(double x) {
-    return test_support::printed("%.17g", x);
-}
+std::string full_precision(double x) { return test_support::printed("%.17g", x); }
 
 }  // namespace
 
@@ -134,6 +132,7 @@ TEST(Initialize, SustainedAccelerationMakesAMassHitTheBox) {
         sim.update_acceleration(c.acceleration);
         const Outcome outcome = run_until_status(sim, 0.35);
         RecordProperty(c.acceleration > 0 ? "up_seconds" : "down_seconds", full_precision(outcome.seconds));
-        EXPECT_EQ(outcome.status, c.expected) << "a = " << c.acceleration << ", after " << outcome.seconds << " s";
+        EXPECT_EQ(outcome.status, c.expected)
+            << "a = " << c.acceleration << ", after " << outcome.seconds << " s";
     }
 }

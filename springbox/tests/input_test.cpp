@@ -21,9 +21,16 @@ struct LineCase {
 
 const LineCase LINE_CASES[] = {
     // The help text's example and plain forms.
-    {false, "1.5 -0.4 repeat 10 1.5 0.4 endrepeat", INPUT_OK,
-     {accelerate(1500, -0.4), repeat(10), accelerate(1500, 0.4), end_repeat()}, false},
-    {false, "1 2 sample 0.4 3 -1", INPUT_OK, {accelerate(1000, 2), sample_every(400), accelerate(3000, -1)}, false},
+    {false,
+     "1.5 -0.4 repeat 10 1.5 0.4 endrepeat",
+     INPUT_OK,
+     {accelerate(1500, -0.4), repeat(10), accelerate(1500, 0.4), end_repeat()},
+     false},
+    {false,
+     "1 2 sample 0.4 3 -1",
+     INPUT_OK,
+     {accelerate(1000, 2), sample_every(400), accelerate(3000, -1)},
+     false},
     {false, "1e-2 1", INPUT_OK, {accelerate(10, 1)}, false},
 
     // Cutting at spaces only.

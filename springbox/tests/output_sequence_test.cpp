@@ -57,8 +57,8 @@ const ListingCase LISTING_CASES[] = {
      "  Accelerate the box with a = +0.00 m/s^2 for 0.00 seconds.\n"
      "\n"},
     {"largest values",
-     {accelerate(10000000, 30), accelerate(10000000, -30), sample_every(1000000), repeat(1000), sample_every(10),
-      end_repeat()},
+     {accelerate(10000000, 30), accelerate(10000000, -30), sample_every(1000000), repeat(1000),
+      sample_every(10), end_repeat()},
      false,
      "Experiment sequence:\n"
      "  Accelerate the box with a = +30.00 m/s^2 for 10000.00 seconds.\n"

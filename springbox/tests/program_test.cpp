@@ -54,7 +54,8 @@ TEST(Program, TypicalRequest) {
     const std::string listing =
         "Current experiment sequence:\n  Accelerate the box with a = +2.00 m/s^2 for 0.50 seconds.\n\n";
     const RunOnTerminal run = cut_run(s.out);
-    EXPECT_EQ(run.before, BANNER + "\n\n" + HELP + TAKEN + listing + HELP + "\n" + NAME_PROMPT + BEGIN_FRAMED);
+    EXPECT_EQ(run.before,
+              BANNER + "\n\n" + HELP + TAKEN + listing + HELP + "\n" + NAME_PROMPT + BEGIN_FRAMED);
     ASSERT_TRUE(run.live.well_formed) << s.out;
     EXPECT_EQ(row_times(run.live.rows), times(0, 500, 50));
     // Summary, then a new dialogue, which ends at the end of input.
@@ -83,12 +84,14 @@ TEST(Program, ExperimentsInARowEachGetAFileAndASummary) {
     EXPECT_EQ(s.status, 0);
 
     std::size_t position = 0;
-    const std::vector<std::string> expected_times[] = {times(0, 100, 50), times(0, 200, 50), times(0, 100, 50)};
+    const std::vector<std::string> expected_times[] = {times(0, 100, 50), times(0, 200, 50),
+                                                       times(0, 100, 50)};
     for (const auto& expected : expected_times) {
         const RunOnTerminal run = cut_run(s.out, position);
         ASSERT_TRUE(run.live.well_formed);
         EXPECT_EQ(row_times(run.live.rows), expected);
-        EXPECT_EQ(run.live.after.substr(0, summary(OK_SENTENCE).size() + HELP.size()), summary(OK_SENTENCE) + HELP);
+        EXPECT_EQ(run.live.after.substr(0, summary(OK_SENTENCE).size() + HELP.size()),
+                  summary(OK_SENTENCE) + HELP);
         position = s.out.find(COLUMN_HEADER, position) + COLUMN_HEADER.size();
     }
 
@@ -146,7 +149,8 @@ TEST(Program, InterruptedRunKeepsEveryRowWhole) {
 
     // The run has begun when the terminal shows the column header; its first row went to the file before.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (read_file(out).find(COLUMN_HEADER) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (read_file(out).find(COLUMN_HEADER) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Then a random moment in the first 0.9 s of the 1.5 s run: paced to real time, the run is still going.

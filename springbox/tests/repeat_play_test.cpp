@@ -48,14 +48,18 @@ struct RepeatCase {
 TEST(RepeatPlay, ABlockPlaysLikeItsStepsWrittenOut) {
     const SequenceAction a = accelerate(40, 1.5), b = accelerate(30, -2.0), s = sample_every(20);
     const RepeatCase cases[] = {
-        {"three times, then a step", {repeat(3), a, s, b, end_repeat(), accelerate(20, 0.5)},
+        {"three times, then a step",
+         {repeat(3), a, s, b, end_repeat(), accelerate(20, 0.5)},
          {a, s, b, a, s, b, a, s, b, accelerate(20, 0.5)}},
-        {"never closed", {accelerate(30, 0), repeat(2), accelerate(40, 0.2)},
+        {"never closed",
+         {accelerate(30, 0), repeat(2), accelerate(40, 0.2)},
          {accelerate(30, 0), accelerate(40, 0.2), accelerate(40, 0.2)}},
         {"zero times", {repeat(0), accelerate(50, 3), end_repeat(), accelerate(20, 1)}, {accelerate(20, 1)}},
-        {"two blocks", {repeat(2), accelerate(10, 1), end_repeat(), repeat(3), accelerate(10, -1), end_repeat()},
+        {"two blocks",
+         {repeat(2), accelerate(10, 1), end_repeat(), repeat(3), accelerate(10, -1), end_repeat()},
          {accelerate(10, 1), accelerate(10, 1), accelerate(10, -1), accelerate(10, -1), accelerate(10, -1)}},
-        {"sustained push until a collision", {repeat(100), accelerate(10, 10), end_repeat()},
+        {"sustained push until a collision",
+         {repeat(100), accelerate(10, 10), end_repeat()},
          std::vector<SequenceAction>(100, accelerate(10, 10))},
     };
     for (const RepeatCase& c : cases) {

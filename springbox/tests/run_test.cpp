@@ -69,34 +69,63 @@ const std::string STILL_100MS = "  Accelerate the box with a = +0.00 m/s^2 for 0
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunTable,
     testing::Values(
-        RunCase{"one_second", {accelerate(1000, 0.5)}, "Experiment sequence:\n" + ACCEL_HALF_1S + "\n",
-                times(0, 1000, 10), times(0, 1000, 50), "+0.50", REST_FORCE + 0.857 * 0.5},
+        RunCase{"one_second",
+                {accelerate(1000, 0.5)},
+                "Experiment sequence:\n" + ACCEL_HALF_1S + "\n",
+                times(0, 1000, 10),
+                times(0, 1000, 50),
+                "+0.50",
+                REST_FORCE + 0.857 * 0.5},
         RunCase{"empty", {}, "Experiment sequence:\n\n", {"0.00"}, {"0.00"}, "+0.00", REST_FORCE},
-        RunCase{"sample_only", {sample_every(500)},
-                "Experiment sequence:\n  Change sampling time to every 0.50 seconds.\n\n", {"0.00"}, {"0.00"},
-                "+0.00", REST_FORCE},
-        RunCase{"sampling_30ms", {sample_every(30), accelerate(100, 0)},
+        RunCase{"sample_only",
+                {sample_every(500)},
+                "Experiment sequence:\n  Change sampling time to every 0.50 seconds.\n\n",
+                {"0.00"},
+                {"0.00"},
+                "+0.00",
+                REST_FORCE},
+        RunCase{"sampling_30ms",
+                {sample_every(30), accelerate(100, 0)},
                 "Experiment sequence:\n  Change sampling time to every 0.03 seconds.\n" + STILL_100MS + "\n",
-                {"0.00", "0.03", "0.06", "0.09"}, {"0.00", "0.05", "0.10"}, "+0.00", REST_FORCE},
+                {"0.00", "0.03", "0.06", "0.09"},
+                {"0.00", "0.05", "0.10"},
+                "+0.00",
+                REST_FORCE},
         RunCase{"repeat_three",
                 {repeat(3), accelerate(100, 1), accelerate(100, -1), end_repeat()},
                 "Experiment sequence:\n  Repeat 3 times:\n"
                 "    Accelerate the box with a = +1.00 m/s^2 for 0.10 seconds.\n"
                 "    Accelerate the box with a = -1.00 m/s^2 for 0.10 seconds.\n\n",
-                times(0, 600, 10), times(0, 600, 50), "-1.00", REST_FORCE + 0.857},
+                times(0, 600, 10),
+                times(0, 600, 50),
+                "-1.00",
+                REST_FORCE + 0.857},
         RunCase{"open_repeat",
                 {accelerate(100, 0), repeat(2), accelerate(100, 0.2)},
-                "Experiment sequence:\n" + STILL_100MS + "  Repeat 2 times:\n"
-                "    Accelerate the box with a = +0.20 m/s^2 for 0.10 seconds.\n\n",
-                times(0, 300, 10), times(0, 300, 50), "+0.20", REST_FORCE},
-        RunCase{"sampling_change_midway", {accelerate(100, 0), sample_every(40), accelerate(100, 0)},
+                "Experiment sequence:\n" + STILL_100MS +
+                    "  Repeat 2 times:\n"
+                    "    Accelerate the box with a = +0.20 m/s^2 for 0.10 seconds.\n\n",
+                times(0, 300, 10),
+                times(0, 300, 50),
+                "+0.20",
+                REST_FORCE},
+        RunCase{"sampling_change_midway",
+                {accelerate(100, 0), sample_every(40), accelerate(100, 0)},
                 "Experiment sequence:\n" + STILL_100MS + "  Change sampling time to every 0.04 seconds.\n" +
                     STILL_100MS + "\n",
                 // rows every 10 ms up to 0.09 s, then 40 ms after the last one
-                concat(times(0, 90, 10), {"0.13", "0.17"}), times(0, 200, 50), "+0.00", REST_FORCE},
-        RunCase{"end_between_marks", {accelerate(120, 0)}, "Experiment sequence:\n" +
+                concat(times(0, 90, 10), {"0.13", "0.17"}),
+                times(0, 200, 50),
+                "+0.00",
+                REST_FORCE},
+        RunCase{"end_between_marks",
+                {accelerate(120, 0)},
+                "Experiment sequence:\n" +
                     std::string("  Accelerate the box with a = +0.00 m/s^2 for 0.12 seconds.\n\n"),
-                times(0, 120, 10), times(0, 100, 50), "+0.00", REST_FORCE}),
+                times(0, 120, 10),
+                times(0, 100, 50),
+                "+0.00",
+                REST_FORCE}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST(Run, AccelerationOfTheStepThatBeginsAtABoundary) {
@@ -152,7 +181,8 @@ TEST(Run, AStepThatGivesNoSubStepStopsAtTheAssertion) {
         SCOPED_TRACE(dt);
         Simulation sim = initialize();
         std::ofstream file;
-        EXPECT_DEATH(simulate_sequence({accelerate(10, 0.5)}, sim, dt, file, false), "simulation.*count >= 1");
+        EXPECT_DEATH(simulate_sequence({accelerate(10, 0.5)}, sim, dt, file, false),
+                     "simulation.*count >= 1");
     }
     Simulation sim = initialize();
     std::ofstream file;

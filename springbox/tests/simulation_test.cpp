@@ -33,9 +33,7 @@ double mean_force(const Simulation& sim) {
     return sample_stats(READINGS, [&] { return sim.get_force(); }).mean;
 }
 
-std::string figure(double x) {
-    return test_support::printed("%.6g", x);
-}
+std::string figure(double x) { return test_support::printed("%.6g", x); }
 
 }  // namespace
 
@@ -198,8 +196,8 @@ TEST(Simulation, HeunStepByHand) {
     // Corrector: v2' = 1.28125, y2' = 1.5625, v3' = 0.4375, y3' = 1.3125.
     Mass box(5.0, 0.0, 2.0);
     box.update(2.0, 1.0);
-    Simulation sim(box, Mass(1.0, 1.0, 1.5), Mass(1.0, 1.0, 1.25), Spring(1, 2, 0), Spring(1, 4, 0), 10.0, 0.0,
-                   1.5, 1.0, 0.0);
+    Simulation sim(box, Mass(1.0, 1.0, 1.5), Mass(1.0, 1.0, 1.25), Spring(1, 2, 0), Spring(1, 4, 0), 10.0,
+                   0.0, 1.5, 1.0, 0.0);
     sim.update_acceleration(2.0);
     EXPECT_EQ(sim.simulate(0.5), STATUS_OK);
     EXPECT_DOUBLE_EQ(sim.box.velocity, 2.0);

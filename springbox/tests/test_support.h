@@ -125,9 +125,9 @@ inline std::size_t after_column_header(const std::string& text) {
 
 // A results file cut into its parts.
 struct ResultsFile {
-    std::string header;    // banner, empty line, listing and column header, each line with its line end
+    std::string header;  // banner, empty line, listing and column header, each line with its line end
     std::vector<Row> rows;
-    std::string ending;    // what follows the last row's line end
+    std::string ending;  // what follows the last row's line end
     bool well_formed = false;
 };
 

@@ -578,7 +578,7 @@ async function main() {
   const pristine = document.documentElement.cloneNode(true);
   setUpLicences();
   setUpWorksheet();
-  let student = null;
+  let student;
   try {
     student = studentOfPage();
   } catch {

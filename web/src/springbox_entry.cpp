@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
         }
     }
     if (argc != 1) {
-        std::fputs("usage: springbox [SPRING1_K0 SPRING1_K1 SPRING2_K0 SPRING2_K1 BOX_KG MASS2_KG MASS3_KG]\n", stderr);
+        std::fputs(
+            "usage: springbox [SPRING1_K0 SPRING1_K1 SPRING2_K0 SPRING2_K1 BOX_KG MASS2_KG MASS3_KG]\n",
+            stderr);
         return 2;
     }
     return run_experiments();

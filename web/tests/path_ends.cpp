@@ -12,9 +12,11 @@ int main() {
             for (int j = -4; j <= 4; ++j) {
                 const double x = r_p.x + i * 7.3e-4 + 3e-5;
                 const double y = r_p.y + j * 5.1e-4;
-                const PathEnd end = trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), 2000000);
+                const PathEnd end =
+                    trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), 2000000);
                 std::printf("%d %a %a %a %a %a %a %lld\n", static_cast<int>(end.outcome), end.position.x,
-                            end.position.y, end.position.z, end.velocity.x, end.velocity.y, end.velocity.z, end.steps);
+                            end.position.y, end.position.z, end.velocity.x, end.velocity.y, end.velocity.z,
+                            end.steps);
             }
         }
     }

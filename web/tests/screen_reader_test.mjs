@@ -357,16 +357,16 @@ async function springbox() {
   from = heard().length;
   typeLine('0.1 1');
   at = await expect(LISTING, from, 'after "0.1 1", the listing');
-  at = await expect(STEP, at, 'after "0.1 1", the step in the listing');
+  await expect(STEP, at, 'after "0.1 1", the step in the listing');
   from = heard().length;
   typeLine('1 zebra');
-  at = await expect(BAD_LINE, from, 'after "1 zebra"');
+  await expect(BAD_LINE, from, 'after "1 zebra"');
   from = heard().length;
   typeLine('begin');
-  at = await expect(NAME_PROMPT, from, 'after "begin"');
+  await expect(NAME_PROMPT, from, 'after "begin"');
   from = heard().length;
   typeLine('quagga');
-  at = await expect(ENDED, from, 'the run\'s end');
+  await expect(ENDED, from, 'the run\'s end');
 }
 
 // The run's file heard: Tab to "Walk through the rows" under its plot, then its keys, each stop said as time,

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The style checks: every C++ file of the project against .clang-format, and the page's and the tests'
+# JavaScript against web/eslint.config.mjs. Each fails on any difference; with --fix it rewrites the files
+# instead. CTest runs both as the tests format and eslint (label lint).
+#   scripts/lint.sh format|eslint [--fix]
+# Exits with 77 (skipped) when the tool is not there: clang-format (scripts/install-deps.sh test installs
+# it), or ESLint before the page's npm packages are installed (npm ci in web/, which the web build does).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fix="${2:-}"
+
+case "${1:-}" in
+  format)
+    if ! command -v clang-format >/dev/null 2>&1; then
+      echo "SKIP: clang-format is not installed (apt-get install clang-format)"
+      exit 77
+    fi
+    # The programs, their libraries, tests, benchmarks and fuzz targets, and the web edition's C++.
+    mapfile -t files < <(find beamshot springbox common test_common bench fuzz web/src web/tests web/bench \
+      -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
+    if [ "$fix" = "--fix" ]; then
+      clang-format -i "${files[@]}"
+    elif ! report=$(clang-format --dry-run --Werror "${files[@]}" 2>&1); then
+      head -n 40 <<<"$report"
+      echo "These C++ files differ from .clang-format's style:"
+      grep -o '^[^: ]*:[0-9]*:[0-9]*: error' <<<"$report" | cut -d: -f1 | uniq | sed 's/^/  /'
+      echo "Run scripts/lint.sh format --fix (clang-format -i) and look at the difference."
+      exit 1
+    fi
+    echo "${#files[@]} C++ files in style ($(clang-format --version))"
+    ;;
+  eslint)
+    if ! command -v node >/dev/null 2>&1; then
+      echo "SKIP: node is not installed"
+      exit 77
+    fi
+    if [ ! -x web/node_modules/.bin/eslint ]; then
+      echo "SKIP: ESLint is not installed: run npm ci in web/ (the web build does)"
+      exit 77
+    fi
+    cd web
+    if [ "$fix" = "--fix" ]; then
+      node_modules/.bin/eslint --fix
+    elif ! node_modules/.bin/eslint --max-warnings 0; then
+      echo "ESLint found the problems above (web/eslint.config.mjs); scripts/lint.sh eslint --fix mends some"
+      exit 1
+    fi
+    echo "JavaScript in style (ESLint $(node_modules/.bin/eslint --version))"
+    ;;
+  *)
+    echo "usage: scripts/lint.sh format|eslint [--fix]" >&2
+    exit 2
+    ;;
+esac
