@@ -163,7 +163,10 @@ namespace {
 double drawn(const std::string& id, char which) {
     for (const kit_facts::Draw& draw : kit_facts::DRAWS) {
         if (id == draw.id) {
-            return (which == 'L' ? draw.min : which == 'H' ? draw.max : (draw.min + draw.max) / 2) / draw.scale;
+            return (which == 'L'   ? draw.min
+                    : which == 'H' ? draw.max
+                                   : (draw.min + draw.max) / 2) /
+                   draw.scale;
         }
     }
     ADD_FAILURE() << "no draw " << id;
@@ -181,8 +184,8 @@ TEST(beamshot_accuracy, ClassKitApparatusKeepsTheReportingRule) {
     for (const char* choice : corners) {
         const struct {
             double x, y, z, charge;
-        } kit = {drawn("charge_x_m", choice[0]), drawn("charge_y_m", choice[1]), drawn("charge_z_m", choice[2]),
-                 drawn("charge_C", choice[3])};
+        } kit = {drawn("charge_x_m", choice[0]), drawn("charge_y_m", choice[1]),
+                 drawn("charge_z_m", choice[2]), drawn("charge_C", choice[3])};
         SCOPED_TRACE(testing::Message() << "charge at (" << kit.x << ", " << kit.y << ", " << kit.z << ") m, "
                                         << kit.charge << " C");
         r_p = Vector3d(kit.x, kit.y, kit.z);
@@ -220,14 +223,16 @@ TEST(beamshot_accuracy, ClassKitChargeDeflectsEveryShotAtLowVoltages) {
         std::string choice;
         for (int i = 0; i < 4; ++i) choice += (bits >> i & 1) ? 'H' : 'L';
         SCOPED_TRACE(choice);
-        r_p = Vector3d(drawn("charge_x_m", choice[0]), drawn("charge_y_m", choice[1]), drawn("charge_z_m", choice[2]));
+        r_p = Vector3d(drawn("charge_x_m", choice[0]), drawn("charge_y_m", choice[1]),
+                       drawn("charge_z_m", choice[2]));
         q_p = drawn("charge_C", choice[3]);
         double least = 1;
         for (double voltage : {30.0, 100.0}) {
             for (int i = -4; i <= 4; ++i) {
                 for (int j = -4; j <= 4; ++j) {
                     const double x = 0.05 * i, y = 0.05 * j;
-                    const PathEnd end = trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), 2000000);
+                    const PathEnd end =
+                        trace(Vector3d(x, y, -10.0), Vector3d(0, 0, start_speed(voltage)), 2000000);
                     const bool hit = end.outcome == PATH_CROSSED && std::fabs(end.position.x) <= 0.2 &&
                                      std::fabs(end.position.y) <= 0.2;
                     if (hit) least = std::fmin(least, std::hypot(end.position.x - x, end.position.y - y));

@@ -93,9 +93,13 @@ TEST(springbox_accuracy, FineSolutionMeetsTheCeilingWhereUniformAccelerationDoes
 namespace {
 
 // The values of the drawn quantities, in this order, that a corner takes.
-const char* const CORNER_VALUES[] = {
-    "box_kg", "upper_mass_kg", "lower_mass_kg", "upper_spring_k_linear_N_per_m2", "lower_spring_k_linear_N_per_m2",
-    "upper_spring_rest_extension_m", "lower_spring_rest_extension_m"};
+const char* const CORNER_VALUES[] = {"box_kg",
+                                     "upper_mass_kg",
+                                     "lower_mass_kg",
+                                     "upper_spring_k_linear_N_per_m2",
+                                     "lower_spring_k_linear_N_per_m2",
+                                     "upper_spring_rest_extension_m",
+                                     "lower_spring_rest_extension_m"};
 
 // The kit's lowest or highest value of a drawn quantity, as the page computes it.
 double drawn(const std::string& id, bool highest) {
@@ -122,10 +126,10 @@ Corner corner(const std::string& choice) {
         const double e = c.values.at(extension);
         return std::round((load / e - c.values.at(linear) * e) * 100) / 100;
     };
-    c.values["upper_spring_k_constant_N_per_m"] = constant(kit_facts::UPPER_SPRING_LOAD,
-        "upper_spring_k_linear_N_per_m2", "upper_spring_rest_extension_m");
-    c.values["lower_spring_k_constant_N_per_m"] = constant(kit_facts::LOWER_SPRING_LOAD,
-        "lower_spring_k_linear_N_per_m2", "lower_spring_rest_extension_m");
+    c.values["upper_spring_k_constant_N_per_m"] = constant(
+        kit_facts::UPPER_SPRING_LOAD, "upper_spring_k_linear_N_per_m2", "upper_spring_rest_extension_m");
+    c.values["lower_spring_k_constant_N_per_m"] = constant(
+        kit_facts::LOWER_SPRING_LOAD, "lower_spring_k_linear_N_per_m2", "lower_spring_rest_extension_m");
     c.extension1 = c.values.at("upper_spring_rest_extension_m");
     c.extension2 = c.values.at("lower_spring_rest_extension_m");
     return c;
@@ -164,8 +168,8 @@ TEST(springbox_accuracy, ClassKitApparatusKeepsItsAccuracy) {
     for (const char* choice : {"LLHHHLL", "HHHLLHH", "LHLHLHL", "HLLLHLH"}) {
         const Corner kit = corner(choice);
         SCOPED_TRACE(testing::Message() << choice << ": masses " << kit.values.at("upper_mass_kg") << " and "
-                                        << kit.values.at("lower_mass_kg") << " kg, stretched " << kit.extension1
-                                        << " and " << kit.extension2 << " m");
+                                        << kit.values.at("lower_mass_kg") << " kg, stretched "
+                                        << kit.extension1 << " and " << kit.extension2 << " m");
         set_up_corner(kit);
         const Simulation rest = initialize();
         EXPECT_NEAR(rest.box.position - rest.mass2.position, kit.extension1, 2e-3);

@@ -19,7 +19,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { PATIENCE, poll } from './lab.mjs';
+import { poll } from './lab.mjs';
 
 const { values: args } = parseArgs({
   options: {

@@ -38,7 +38,7 @@ test('no shot without its echo, nor from a line that is not the outcome; a resta
   assert.equal(read([ECHO('1', '1', '10') + 'Invalid entry.\n' + HIT('1', '1')]).log.shots.length, 1, 'a line between echo and outcome');
   assert.equal(read([' Electron detected at (x, y) = (1cm, 1cm)\n']).log.shots.length, 0, 'an outcome not at the line start');
   // The outcome is the whole line: the miss sentence inside another line is none.
-  const inside = read([ECHO('1', '1', '10') + ' Electron not detected...\n' + 'Electron not detected... twice\n' + HIT('2', '3')]);
+  const inside = read([ECHO('1', '1', '10') + ' Electron not detected...\nElectron not detected... twice\n' + HIT('2', '3')]);
   assert.deepEqual(inside.log.shots, [{ voltage: '10', aimX: '1', aimY: '1', hitX: '2', hitY: '3' }], 'a miss not the whole line');
   const { log } = read([ECHO('1', '1', '10')]);
   log.restart();
