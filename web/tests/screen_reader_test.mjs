@@ -372,6 +372,8 @@ async function springbox() {
 // The run's file heard: Tab to "Walk through the rows" under its plot, then its keys, each stop said as time,
 // force and acceleration; the listener finds the force at rest and the jump where the acceleration changes,
 // and checks that Page Down goes a second on and End to the last row.
+// What Orca says of a control that the focus reaches: its name, then its role or its state.
+const CONTROL_SAID = /(button|slider|combo box|check box|collapsed|expanded|link|entry|spin button)\b/i;
 const WALK_STOP = /(\d+(?:\.\d+)?) seconds,? (\u2212|minus )?(\d+(?:\.\d+)?) newtons/;
 async function walkHeard(key, why) {
   const from = heard().length;
@@ -389,12 +391,15 @@ async function rowsWalked() {
   from = heard().length;
   typeLine('ear');
   await expect(ENDED, from, 'the second run\'s end');
+  // Each Tab is followed until the control it reached is said (its role ends what is said of it), so that
+  // what one press brings is never taken for the next's.
   let onWalk = false;
   for (let presses = 0; presses < 16 && !onWalk; presses++) {
     from = heard().length;
     press('Tab');
-    await waitToHear(/\S/, from, 3000);
-    onWalk = await waitToHear(/Walk through the rows|slider/i, from, 700) >= 0;
+    const at = await waitToHear(CONTROL_SAID, from);
+    if (at < 0) break;
+    onWalk = /Walk through the rows|slider/i.test(heard()[at].text);
   }
   if (!onWalk) throw new Error('Tab did not reach "Walk through the rows"');
   // The slider comes with its first row said (Home there changes nothing, and nothing is said).

@@ -506,7 +506,7 @@ async function quota(browser, urls) {
 // of another student's file is refused; a zip without a manifest comes in with a note.
 async function bringBack(browser, urls, opened) {
   const html = readFileSync(join(opened.root, 'a', 'bench-experiments.html'), 'utf8');
-  const kit = makeKit('a class key long enough', 'Ana Novak\nBo Berg');
+  const kit = await makeKit('a class key long enough', 'Ana Novak\nBo Berg');
   const write = (folder, student) => {
     mkdirSync(join(opened.root, folder), { recursive: true });
     writeFileSync(join(opened.root, folder, 'bench-experiments.html'), studentFile(html, student.name, student.seed));
