@@ -7,6 +7,7 @@ import { zipSync, strToU8 } from 'fflate';
 
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
 import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
+import { centimetres, decimal, distanceFromScreen, scientific } from './spoken.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -29,20 +30,43 @@ export function studentOfPage() {
 // characters, attributes quoted) and means the same.
 const fileText = (pristine) => `<!doctype html>\n${pristine.outerHTML}\n`;
 
-// Column headings of the answer key's table.
-const HEADINGS = {
-  charge_x_m: 'Charge x (m)',
-  charge_y_m: 'Charge y (m)',
-  charge_z_m: 'Charge z (m)',
-  charge_C: 'Charge (C)',
-  box_kg: 'Box (kg)',
-  upper_mass_kg: 'Upper mass (kg)',
-  lower_mass_kg: 'Lower mass (kg)',
-  upper_spring_k_constant_N_per_m: 'Upper spring k₀ (N/m)',
-  upper_spring_k_linear_N_per_m2: 'Upper spring k₁ (N/m²)',
-  lower_spring_k_constant_N_per_m: 'Lower spring k₀ (N/m)',
-  lower_spring_k_linear_N_per_m2: 'Lower spring k₁ (N/m²)',
+// The answer key's table: a short heading for each column (the units are in the caption) and its values as
+// a person reads them, each to the digits the key holds (x, y, z in steps of 0.1 mm, charges of 1e-13 C,
+// masses of 1 g, k₁ of 0.1 and k₀ of 0.01).
+const CELLS = {
+  charge_x_m: ['x', (v) => centimetres(v, 2)],
+  charge_y_m: ['y', (v) => centimetres(v, 2)],
+  charge_z_m: ['Distance', (v) => distanceFromScreen(v, 2)],
+  charge_C: ['Charge', (v) => {
+    const { shown, spoken } = scientific(v, -13);
+    return { shown: `${shown} C`, spoken: `${spoken} coulombs` };
+  }],
+  box_kg: ['Box', (v) => decimal(v, 3)],
+  upper_mass_kg: ['Upper mass', (v) => decimal(v, 3)],
+  lower_mass_kg: ['Lower mass', (v) => decimal(v, 3)],
+  upper_spring_k_constant_N_per_m: ['Upper k₀', (v) => decimal(v, 2)],
+  upper_spring_k_linear_N_per_m2: ['Upper k₁', (v) => decimal(v, 1)],
+  lower_spring_k_constant_N_per_m: ['Lower k₀', (v) => decimal(v, 2)],
+  lower_spring_k_linear_N_per_m2: ['Lower k₁', (v) => decimal(v, 1)],
 };
+
+// A cell showing a value; where the written form is not what a screen reader would say (a power of ten),
+// the words are in the cell for it and the written form is hidden from it.
+function valueCell({ shown, spoken }) {
+  const td = document.createElement('td');
+  if (shown.replace('\u2212', 'minus ') === spoken) {
+    td.textContent = shown;
+    return td;
+  }
+  const seen = document.createElement('span');
+  seen.setAttribute('aria-hidden', 'true');
+  seen.textContent = shown;
+  const heard = document.createElement('span');
+  heard.className = 'visually-hidden';
+  heard.textContent = spoken;
+  td.append(seen, heard);
+  return td;
+}
 
 // The "For teachers" section. In a student's file it says whose file this is, and shows neither the kit
 // maker nor the teacher's guide (a student's file does not carry it).
@@ -80,7 +104,7 @@ export function setUpTeachers(pristine, student, download) {
   function fillTable() {
     const head = $('kit-table').tHead.rows[0];
     head.replaceChildren();
-    for (const text of ['Student', ...KEY_COLUMNS.map((column) => HEADINGS[column]), 'File']) {
+    for (const text of ['Student', ...KEY_COLUMNS.map((column) => CELLS[column][0]), 'File']) {
       const th = document.createElement('th');
       th.scope = 'col';
       th.textContent = text;
@@ -95,9 +119,7 @@ export function setUpTeachers(pristine, student, download) {
       name.textContent = entry.name;
       tr.append(name);
       for (const column of KEY_COLUMNS) {
-        const td = document.createElement('td');
-        td.textContent = String(entry.apparatus[column]);
-        tr.append(td);
+        tr.append(valueCell(CELLS[column][1](entry.apparatus[column])));
       }
       const td = document.createElement('td');
       const save = document.createElement('button');

@@ -13,8 +13,8 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, launch,
-  openPage, parseOptions, runCase, screen, settled, type, waitForEnd, waitForPrompt, waitUntil,
+  HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, keyRow, launch,
+  makeKit, openPage, parseOptions, runCase, screen, settled, type, waitForEnd, waitForPrompt, waitUntil,
 } from './lab.mjs';
 import { HELP_AGAIN } from '../src/announcements.js';
 import { CSV_HEADER } from '../src/shots.js';
@@ -344,7 +344,31 @@ async function treeCase(browser, url) {
   equal(cells[1], '2 (newest)|1.0|20.0|-20.0|not detected', 'the second shot\'s row');
   check(/^1\|1000\|5\|3\|-?\d+\.\d\|-?\d+\.\d$/.test(cells[0]), `the first shot's row: ${cells[0]}`);
   await springboxSaid(page);
+  await answerKeyHeard(page);
   return page;
+}
+
+// The answer key's table heard: short column headings, and the charge said as a person reads it, with the
+// power of ten in words, for the value the answer key file holds.
+async function answerKeyHeard(page) {
+  await makeKit(page, 'Anna Virtanen\n', 'Physics 7b, spring term');
+  const headings = await page.$$eval('#kit-table thead th', (ths) => ths.map((th) => `${th.scope}:${th.textContent}`));
+  equal(headings.join('|'), ['Student', 'x', 'y', 'Distance', 'Charge', 'Box', 'Upper mass', 'Lower mass', 'Upper k₀', 'Upper k₁',
+    'Lower k₀', 'Lower k₁', 'File'].map((h) => `col:${h}`).join('|'), 'the answer key\'s column headings');
+  await page.click('#kit-csv');
+  const key = keyRow(await downloaded(page, 'answer-key.csv'), 'Anna Virtanen');
+  const column = await page.$$eval('#kit-table thead th', (ths) => ths.findIndex((th) => th.textContent === 'Charge'));
+  const cell = await page.$eval('#kit-table tbody tr', (tr, i) => ({ shown: tr.cells[i].querySelector('[aria-hidden="true"]').textContent,
+    spoken: tr.cells[i].querySelector('.visually-hidden').textContent }), column);
+  let name = cell.spoken;
+  if (chromium) {
+    const cells = findAll(await tree(page), (n) => (n.role === 'cell' || n.role === 'gridcell') && / coulombs$/.test(n.name));
+    equal(cells.length, 1, 'one charge cell named in words in the accessibility tree');
+    name = cells[0].name;
+  }
+  const words = name.match(/^minus (\d\.\d+) times 10 to the minus (\d+) coulombs$/);
+  check(words && Number(`-${words[1]}e-${words[2]}`) === key.charge_C, `the charge cell's name "${name}" for ${key.charge_C} C`);
+  equal(cell.shown, `\u2212${words[1]} × 10\u207B${[...words[2]].map((d) => '⁰¹²³⁴⁵⁶⁷⁸⁹'[d]).join('')} C`, 'the charge as shown');
 }
 
 // The terminal's list of lines (its complete lines, the line typed after a prompt with it; a paragraph for

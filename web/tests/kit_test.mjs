@@ -200,7 +200,11 @@ async function pageKit(browser, url, { dir }) {
   await page.click('#kit-zip');
   await downloaded(page, 'class-kit.zip');
   // A kit of the first version (made before the key was stretched), as the command remakes it.
-  await page.select('#kit-version', '1');
+  await page.evaluate(() => {
+    const version = document.getElementById('kit-version');
+    version.value = '1';
+    version.dispatchEvent(new Event('change', { bubbles: true }));
+  });
   await page.evaluate(() => { window.lab.downloads.length = 0; document.getElementById('kit-make').click(); });
   await page.waitForFunction(() => !document.getElementById('kit-result').hidden);
   await page.click('#kit-csv');
