@@ -492,8 +492,9 @@ async function kept(browser, url) {
   if (options.mode !== 'file') return page;
   await page.close();
 
-  // Storage that fails after the page opened (a full disk): the page says so, and a shot it could not keep
-  // makes leaving ask first.
+  // Storage that fails after the page opened with a write refused at once (as a database the browser has
+  // closed under the page refuses it): the page says so, and a shot it could not keep makes leaving ask first.
+  // A write refused at commit, as a full disk refuses it, is the work tests' quota case (a real quota).
   const failing = await openPage(browser, url);
   await waitForPrompt(failing, 'beamshot', VOLTAGE);
   await failing.evaluate(() => {
