@@ -16,7 +16,7 @@ case "${1:-}" in
       exit 77
     fi
     # The programs, their libraries, tests, benchmarks and fuzz targets, and the web edition's C++.
-    mapfile -t files < <(find beamshot springbox common test_common bench fuzz web/src web/tests web/bench \
+    mapfile -t files < <(find beamshot springbox common test_common bench fuzz web/entries web/tests web/bench \
       -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
     if [ "$fix" = "--fix" ]; then
       clang-format -i "${files[@]}"

@@ -19,6 +19,7 @@ import { build } from 'esbuild';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const src = join(here, 'src');
+const worker = join(here, 'worker');
 const xterm = join(here, 'node_modules', '@xterm', 'xterm');
 const { values: { 'test-hooks': testHooks }, positionals } = parseArgs({
   options: { 'test-hooks': { type: 'boolean', default: false } }, allowPositionals: true,
@@ -56,7 +57,7 @@ const bundled = await build({
   absWorkingDir: here,
 });
 const scripts = [
-  `'use strict';\n${read(join(src, 'messages.js'))}\n${bundled.outputFiles[0].text}`,
+  `'use strict';\n${read(join(worker, 'messages.js'))}\n${bundled.outputFiles[0].text}`,
 ].map((text, i) => inlinable(text, `script ${i}`));
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 const policy = [
@@ -79,8 +80,8 @@ const head = [
 // Data blocks: never run as scripts, read by the page as text.
 const block = (id, type, text) => `<script id="${id}" type="${type}">\n${inlinable(text, id)}\n</script>`;
 const data = [
-  block('worker-messages', 'text/plain', read(join(src, 'messages.js'))),
-  block('worker-main', 'text/plain', read(join(src, 'worker.js'))),
+  block('worker-messages', 'text/plain', read(join(worker, 'messages.js'))),
+  block('worker-main', 'text/plain', read(join(worker, 'worker.js'))),
 ];
 for (const program of ['beamshot', 'springbox']) {
   data.push(block(`${program}-glue`, 'text/plain', read(join(programDir, `${program}.js`))));

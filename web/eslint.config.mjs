@@ -7,7 +7,7 @@ import globals from 'globals';
 
 export default [
   // io_library.js is an Emscripten library, with emcc's {{{ }}} macros in it: JavaScript only once linked.
-  { ignores: ['src/io_library.js', 'node_modules/'] },
+  { ignores: ['worker/io_library.js', 'node_modules/'] },
   js.configs.recommended,
   {
     rules: {
@@ -34,7 +34,7 @@ export default [
     // Scripts of the worker, not modules: the page joins messages.js, a program's Emscripten glue (with pre.js
     // inside) and worker.js into one worker's text, where each sees the others' names (declared with
     // /* global */ where used). pre.js's stream operations keep the parameters of Emscripten's signatures.
-    files: ['src/messages.js', 'src/pre.js', 'src/worker.js'],
+    files: ['worker/*.js'],
     languageOptions: { sourceType: 'script', globals: { ...globals.worker } },
     rules: { 'no-unused-vars': ['error', { vars: 'local', args: 'none' }] },
   },

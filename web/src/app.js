@@ -251,6 +251,93 @@ const fileTitle = (file) => `${nameOf(file.path)}${file.interrupted ? ' (interru
 // during the run (closed, reloaded), the next visit lists it as interrupted with its rows so far.
 const SAVE_OPEN_EVERY = 1000;
 
+// A results file's item in springbox's list: its name, state and size, its buttons (Download, Download CSV,
+// Plot, Remove: plot() and remove() do the last two) and the mark of the file plotted.
+function fileItem(file, isPlotted, plot, remove) {
+  const li = document.createElement('li');
+  li.dataset.path = file.path;
+  const label = document.createElement('span');
+  label.className = 'file-name';
+  label.textContent = nameOf(file.path);
+  const state = document.createElement('span');
+  state.className = 'file-state';
+  state.textContent = file.interrupted ? 'interrupted run' : '';
+  const size = document.createElement('span');
+  size.className = 'file-size';
+  size.textContent = `${file.length} bytes`;
+  const get = document.createElement('button');
+  get.textContent = 'Download';
+  get.setAttribute('aria-label', `Download ${fileTitle(file)}`);
+  get.addEventListener('click', () => {
+    download(baseName(file.path), contents(file), 'text/plain');
+    unsaved.delete(file.path);
+  });
+  const getCsv = document.createElement('button');
+  getCsv.textContent = 'Download CSV';
+  getCsv.setAttribute('aria-label', `Download CSV of ${fileTitle(file)}`);
+  getCsv.addEventListener('click', () => {
+    download(csvName(baseName(file.path)), csvBytes(resultsCsv(new TextDecoder().decode(contents(file)))), 'text/csv');
+  });
+  const show = document.createElement('button');
+  show.textContent = 'Plot';
+  show.setAttribute('aria-label', `Plot ${fileTitle(file)}`);
+  show.addEventListener('click', plot);
+  const removeButton = document.createElement('button');
+  removeButton.textContent = 'Remove';
+  removeButton.setAttribute('aria-label', `Remove ${fileTitle(file)}`);
+  removeButton.addEventListener('click', remove);
+  const mark = document.createElement('span');
+  mark.className = 'file-mark';
+  mark.textContent = isPlotted ? 'plotted below' : '';
+  li.append(label, state, size, get, getCsv, show, removeButton, mark);
+  return li;
+}
+
+// Plots a results file under springbox's list (view: its canvas, figure, list and the element for the file's
+// text), with its summary and its sound, and marks it in the list. Returns the file's text.
+function plotFile(view, file, sound) {
+  const { canvas, figure, fileText, list } = view;
+  canvas.hidden = false;
+  figure.hidden = false;
+  const text = new TextDecoder().decode(contents(file));
+  canvas.setAttribute('aria-label', `Plot of ${baseName(file.path)}`);
+  $('springbox-plot-summary').textContent = describeResults(baseName(file.path), text);
+  if ($('springbox-plot-data').open) fileText.textContent = text;
+  drawResults(canvas, baseName(file.path), text);
+  sound.show(parseResults(text).rows);
+  for (const li of list.children) {
+    const shown = li.dataset.path === file.path;
+    li.classList.toggle('plotted', shown);
+    li.querySelector('.file-mark').textContent = shown ? 'plotted below' : '';
+  }
+  return text;
+}
+
+// The files being written, saved as far as they are, marked open by this page: when the page goes away during
+// the run, the next visit finds them (keepWhenGone()).
+function saveOpenFiles(store, files) {
+  if (!storing(store)) return;
+  for (const file of files.values()) {
+    if (file.open) store.putFile(file.path, contents(file).slice(), null, undefined, undefined, { open: true, page: PAGE, saved: Date.now() });
+  }
+}
+
+// A file another page was writing when it was last seen: once that page is gone (its lock free), the file
+// is kept as interrupted with what it saved, unless it was closed meanwhile; then kept() is called. waiting:
+// the paths already waited for.
+function keepWhenGone(store, record, waiting, kept) {
+  if (record.page === PAGE || waiting.has(record.path)) return;
+  waiting.add(record.path);
+  const settle = async () => {
+    waiting.delete(record.path);
+    const now = await store.file(record.path);
+    if (!now || !now.open || now.page !== record.page) return;
+    store.putFile(now.path, now.bytes, now.saved ?? null, undefined, kept, { interrupted: true });
+  };
+  if (locks()) locks().request(pageLock(record.page), settle).catch(() => {});
+  else settle();
+}
+
 // springbox: the terminal, the list of results files and the plot. tell('files') has the other tabs with
 // this file open read the storage again.
 function setUpSpringbox(store, args, tell) {
@@ -270,57 +357,14 @@ function setUpSpringbox(store, args, tell) {
 
   function plot(file) {
     plotted = file.path;
-    canvas.hidden = false;
-    figure.hidden = false;
-    plottedText = new TextDecoder().decode(contents(file));
-    canvas.setAttribute('aria-label', `Plot of ${baseName(file.path)}`);
-    $('springbox-plot-summary').textContent = describeResults(baseName(file.path), plottedText);
-    if ($('springbox-plot-data').open) fileText.textContent = plottedText;
-    drawResults(canvas, baseName(file.path), plottedText);
-    sound.show(parseResults(plottedText).rows);
-    for (const li of list.children) {
-      const shown = li.dataset.path === file.path;
-      li.classList.toggle('plotted', shown);
-      li.querySelector('.file-mark').textContent = shown ? 'plotted below' : '';
-    }
+    plottedText = plotFile({ canvas, figure, fileText, list }, file, sound);
   }
 
   function render() {
     list.replaceChildren();
     for (const file of files.values()) {
       if (file.open) continue;
-      const li = document.createElement('li');
-      li.dataset.path = file.path;
-      const label = document.createElement('span');
-      label.className = 'file-name';
-      label.textContent = nameOf(file.path);
-      const state = document.createElement('span');
-      state.className = 'file-state';
-      state.textContent = file.interrupted ? 'interrupted run' : '';
-      const size = document.createElement('span');
-      size.className = 'file-size';
-      size.textContent = `${file.length} bytes`;
-      const get = document.createElement('button');
-      get.textContent = 'Download';
-      get.setAttribute('aria-label', `Download ${fileTitle(file)}`);
-      get.addEventListener('click', () => {
-        download(baseName(file.path), contents(file), 'text/plain');
-        unsaved.delete(file.path);
-      });
-      const getCsv = document.createElement('button');
-      getCsv.textContent = 'Download CSV';
-      getCsv.setAttribute('aria-label', `Download CSV of ${fileTitle(file)}`);
-      getCsv.addEventListener('click', () => {
-        download(csvName(baseName(file.path)), csvBytes(resultsCsv(new TextDecoder().decode(contents(file)))), 'text/csv');
-      });
-      const show = document.createElement('button');
-      show.textContent = 'Plot';
-      show.setAttribute('aria-label', `Plot ${fileTitle(file)}`);
-      show.addEventListener('click', () => plot(file));
-      const remove = document.createElement('button');
-      remove.textContent = 'Remove';
-      remove.setAttribute('aria-label', `Remove ${fileTitle(file)}`);
-      remove.addEventListener('click', async () => {
+      list.append(fileItem(file, file.path === plotted, () => plot(file), async () => {
         if (!(await ask(`Remove the results file ${nameOf(file.path)}? Download it first if you want to keep it.`,
           'Remove file'))) return;
         files.delete(file.path);
@@ -328,12 +372,7 @@ function setUpSpringbox(store, args, tell) {
         if (store) store.removeFile(file.path, () => tell('files'));
         unplot(file.path);
         render();
-      });
-      const mark = document.createElement('span');
-      mark.className = 'file-mark';
-      mark.textContent = file.path === plotted ? 'plotted below' : '';
-      li.append(label, state, size, get, getCsv, show, remove, mark);
-      list.append(li);
+      }));
     }
     $('springbox-no-files').hidden = list.children.length > 0;
   }
@@ -360,31 +399,16 @@ function setUpSpringbox(store, args, tell) {
   function saveOpen() {
     clearTimeout(saving);
     saving = null;
-    if (!storing(store)) return;
-    for (const file of files.values()) {
-      if (file.open) store.putFile(file.path, contents(file).slice(), null, undefined, undefined, { open: true, page: PAGE, saved: Date.now() });
-    }
+    saveOpenFiles(store, files);
   }
   writing = () => [...files.values()].some((file) => file.open);
   // Leaving during a run: what is written so far is saved when the page asks and when it goes (best effort:
   // the browser may end the page before the write is done).
   for (const event of ['beforeunload', 'pagehide']) window.addEventListener(event, () => { if (writing()) saveOpen(); });
 
-  // A file another page was writing when it was last seen: once that page is gone (its lock free), the file
-  // is kept as interrupted with what it saved, unless it was closed meanwhile.
+  // Files other pages were writing, kept as interrupted once those pages are gone (keepWhenGone()).
   const waiting = new Set();
-  function whenGone(record) {
-    if (record.page === PAGE || waiting.has(record.path)) return;
-    waiting.add(record.path);
-    const settle = async () => {
-      waiting.delete(record.path);
-      const now = await store.file(record.path);
-      if (!now || !now.open || now.page !== record.page) return;
-      store.putFile(now.path, now.bytes, now.saved ?? null, undefined, () => { tell('files'); reread(); }, { interrupted: true });
-    };
-    if (locks()) locks().request(pageLock(record.page), settle).catch(() => {});
-    else settle();
-  }
+  const whenGone = (record) => keepWhenGone(store, record, waiting, () => { tell('files'); reread(); });
 
   function closed(path) {
     const file = closeFile(files, path, Date.now());

@@ -27,6 +27,85 @@ function ticks(lo, hi, n) {
   return out;
 }
 
+// The heading: the file name, then the experiment sequence (its first 13 lines when it is longer than 14).
+// Returns how many lines it took.
+function drawHeading(c, name, listing, lineHeight) {
+  const top = ['springbox results: ' + name, listing.length ? 'Experiment sequence:' : 'Experiment sequence: (empty)'];
+  const shown = listing.length > 14 ? 13 : listing.length;
+  top.push(...listing.slice(0, shown));
+  if (shown < listing.length) top.push(`    ... and ${listing.length - shown} more lines`);
+  c.fillStyle = '#222';
+  c.textAlign = 'left';
+  c.textBaseline = 'middle';
+  top.forEach((line, i) => {
+    c.font = i === 0 ? 'bold 13px sans-serif' : '12px monospace';
+    c.fillText(line, 80, 14 + i * lineHeight);
+  });
+  return top.length;
+}
+
+// A panel's grid lines with their values, the time grid (its values under the lower panel only), its frame
+// and its label. box: the panels' left and right edges and height; xOf, yOf: a time's and a value's place.
+function drawAxes(c, box, p, xOf, yOf, timeTicks) {
+  const { left, right, panel } = box;
+  const [lo, hi] = p.range;
+  c.strokeStyle = '#e2e2e2';
+  c.lineWidth = 1;
+  c.font = '11px sans-serif';
+  c.fillStyle = '#333';
+  c.textAlign = 'right';
+  for (const v of ticks(lo, hi, 6)) {
+    c.beginPath(); c.moveTo(left, yOf(v)); c.lineTo(right, yOf(v)); c.stroke();
+    c.fillText(String(v), left - 6, yOf(v));
+  }
+  c.textAlign = 'center';
+  for (const t of timeTicks) {
+    c.beginPath(); c.moveTo(xOf(t), p.y0); c.lineTo(xOf(t), p.y0 + panel); c.stroke();
+    if (p.steps) c.fillText(String(t), xOf(t), p.y0 + panel + 10);
+  }
+  c.strokeStyle = '#555';
+  c.strokeRect(left, p.y0, right - left, panel);
+  c.save();
+  c.translate(18, p.y0 + panel / 2);
+  c.rotate(-Math.PI / 2);
+  c.font = '12px sans-serif';
+  c.fillText(p.label, 0, 0);
+  c.restore();
+}
+
+// A panel's curve, clipped to the panel: a line through the rows (in steps where the panel says so), or a dot
+// for a single row, and with a collision a dashed red line at the last row's time.
+function drawCurve(c, box, p, rows, xOf, yOf, collision) {
+  const { left, right, panel } = box;
+  c.save();
+  c.beginPath();
+  c.rect(left, p.y0, right - left, panel);
+  c.clip();
+  c.strokeStyle = p.colour;
+  c.fillStyle = p.colour;
+  c.lineWidth = 1.5;
+  if (rows.length === 1) {
+    c.beginPath(); c.arc(xOf(rows[0][0]), yOf(rows[0][p.column]), 3, 0, 2 * Math.PI); c.fill();
+  } else {
+    c.beginPath();
+    rows.forEach((r, i) => {
+      const x = xOf(r[0]);
+      const y = yOf(r[p.column]);
+      if (i === 0) c.moveTo(x, y);
+      else if (p.steps) { c.lineTo(x, yOf(rows[i - 1][p.column])); c.lineTo(x, y); }
+      else c.lineTo(x, y);
+    });
+    c.stroke();
+  }
+  if (collision) {
+    const tLast = rows[rows.length - 1][0];
+    c.strokeStyle = '#cc0000';
+    c.setLineDash([5, 4]);
+    c.beginPath(); c.moveTo(xOf(tLast), p.y0); c.lineTo(xOf(tLast), p.y0 + panel); c.stroke();
+  }
+  c.restore();
+}
+
 export function drawResults(canvas, name, text) {
   const width = 900;
   const height = 640;
@@ -44,17 +123,7 @@ export function drawResults(canvas, name, text) {
 
   const { listing, rows, sentence, collision } = parseResults(text);
   const lineHeight = 15;
-  const top = ['springbox results: ' + name, listing.length ? 'Experiment sequence:' : 'Experiment sequence: (empty)'];
-  const shown = listing.length > 14 ? 13 : listing.length;
-  top.push(...listing.slice(0, shown));
-  if (shown < listing.length) top.push(`    ... and ${listing.length - shown} more lines`);
-  c.fillStyle = '#222';
-  c.textAlign = 'left';
-  c.textBaseline = 'middle';
-  top.forEach((line, i) => {
-    c.font = i === 0 ? 'bold 13px sans-serif' : '12px monospace';
-    c.fillText(line, 80, 14 + i * lineHeight);
-  });
+  const topLines = drawHeading(c, name, listing, lineHeight);
 
   let caption = '';
   if (collision) caption = sentence;
@@ -62,7 +131,7 @@ export function drawResults(canvas, name, text) {
 
   const left = 80;
   const right = width - 24;
-  const plotTop = 14 + (top.length + 0.5) * lineHeight;
+  const plotTop = 14 + (topLines + 0.5) * lineHeight;
   const plotBottom = height - (caption ? 62 : 44);
   const gap = 18;
   const panel = (plotBottom - plotTop - gap) / 2;
@@ -98,58 +167,12 @@ export function drawResults(canvas, name, text) {
       colour: '#b35c00', label: 'Commanded acceleration (m/s^2)' },
   ];
   const timeTicks = ticks(t0, tMax, 10);
+  const box = { left, right, panel };
   for (const p of panels) {
     const [lo, hi] = p.range;
     const yOf = (v) => p.y0 + panel - ((v - lo) / (hi - lo)) * panel;
-    c.strokeStyle = '#e2e2e2';
-    c.lineWidth = 1;
-    c.font = '11px sans-serif';
-    c.fillStyle = '#333';
-    c.textAlign = 'right';
-    for (const v of ticks(lo, hi, 6)) {
-      c.beginPath(); c.moveTo(left, yOf(v)); c.lineTo(right, yOf(v)); c.stroke();
-      c.fillText(String(v), left - 6, yOf(v));
-    }
-    c.textAlign = 'center';
-    for (const t of timeTicks) {
-      c.beginPath(); c.moveTo(xOf(t), p.y0); c.lineTo(xOf(t), p.y0 + panel); c.stroke();
-      if (p.steps) c.fillText(String(t), xOf(t), p.y0 + panel + 10);
-    }
-    c.strokeStyle = '#555';
-    c.strokeRect(left, p.y0, right - left, panel);
-    c.save();
-    c.translate(18, p.y0 + panel / 2);
-    c.rotate(-Math.PI / 2);
-    c.font = '12px sans-serif';
-    c.fillText(p.label, 0, 0);
-    c.restore();
-
-    c.save();
-    c.beginPath();
-    c.rect(left, p.y0, right - left, panel);
-    c.clip();
-    c.strokeStyle = p.colour;
-    c.fillStyle = p.colour;
-    c.lineWidth = 1.5;
-    if (rows.length === 1) {
-      c.beginPath(); c.arc(xOf(rows[0][0]), yOf(rows[0][p.column]), 3, 0, 2 * Math.PI); c.fill();
-    } else {
-      c.beginPath();
-      rows.forEach((r, i) => {
-        const x = xOf(r[0]);
-        const y = yOf(r[p.column]);
-        if (i === 0) c.moveTo(x, y);
-        else if (p.steps) { c.lineTo(x, yOf(rows[i - 1][p.column])); c.lineTo(x, y); }
-        else c.lineTo(x, y);
-      });
-      c.stroke();
-    }
-    if (collision) {
-      c.strokeStyle = '#cc0000';
-      c.setLineDash([5, 4]);
-      c.beginPath(); c.moveTo(xOf(tLast), p.y0); c.lineTo(xOf(tLast), p.y0 + panel); c.stroke();
-    }
-    c.restore();
+    drawAxes(c, box, p, xOf, yOf, timeTicks);
+    drawCurve(c, box, p, rows, xOf, yOf, collision);
   }
   c.fillStyle = '#333';
   c.font = '12px sans-serif';

@@ -15,6 +15,7 @@
 import { Terminal } from '@xterm/xterm';
 import { newLine, editLine, charColumns } from './line_discipline.js';
 import { newListener, hear, lineEnded, takeBatch, takeShown, helpText } from './announcements.js';
+import { keyForXterm, listenForInput } from './terminal_input.js';
 
 const encoder = new TextEncoder();
 // The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.
@@ -27,10 +28,6 @@ const KEPT_LINES = 2000;
 // Complete lines of output are announced at the latest this long (ms) after the first of them, when the
 // program computes for a while before it waits again (a slow shot, a springbox run).
 const QUIET_ANNOUNCE_MS = 1000;
-// Text entered into the terminal's text box, as typed (a paste, which xterm.js takes from its own event, and a
-// composition's steps are not among them).
-const INSERTED_TEXT = new Set(['insertText', 'insertReplacementText', 'insertFromDrop',
-  'insertFromYank', 'insertFromDictation', 'insertLineBreak', 'insertParagraph', 'deleteContentBackward']);
 
 export class ProgramTerminal {
   // program: 'beamshot' or 'springbox'; code: a function giving { workerUrl, wasm } (a Blob URL of the
@@ -42,28 +39,11 @@ export class ProgramTerminal {
     this.code = code;
     this.hooks = hooks;
     this.test = test;
-    this.term = new Terminal({
-      // The columns follow the terminal's width (fit()); longer lines wrap, as in a narrow console window.
-      cols: 80,
-      rows: MAX_ROWS,
-      scrollback: 5000,
-      fontFamily: 'monospace',
-      fontSize: 14,
-      convertEol: false,
-      cursorBlink: !matchMedia('(prefers-reduced-motion: reduce)').matches,
-      // Not xterm.js's own rows list for screen readers: it rewrites every row whenever the screen scrolls,
-      // and the flood of events makes a screen reader drop announcements. The page keeps its own list of the
-      // output's lines (showLines()).
-      screenReaderMode: false,
-    });
-    this.term.open(element);
-    this.term.textarea.setAttribute('aria-label', `${program} terminal`);
-    // What the program waits for, read with the terminal's name whenever the focus comes to it.
-    this.waitingFor = document.createElement('p');
-    this.waitingFor.id = `${program}-waiting`;
-    this.waitingFor.hidden = true;
-    element.after(this.waitingFor);
-    this.term.textarea.setAttribute('aria-describedby', this.waitingFor.id);
+    this.term = openTerminal(program, element);
+    const { waitingFor, lines, announcer } = addReaderParts(program, element, this.term.textarea);
+    this.waitingFor = waitingFor;
+    this.lines = lines;
+    this.announcer = announcer;
     this.waitingText = '';
     this.term.textarea.addEventListener('blur', () => { this.waitingFor.textContent = this.waitingText; });
     // What the program said before it first waited, held while the focus was elsewhere (on a tab chosen
@@ -73,44 +53,15 @@ export class ProgramTerminal {
       if (this.held) this.announce(this.held);
       this.held = '';
     });
-    // The output's complete lines as the terminal shows them, for reading in browse mode: each batch is
-    // added as one paragraph (its lines kept apart by the line breaks) and never rewritten, so that a screen
-    // reader gets one event for it; the line the program is writing joins the list once it ends.
-    this.lines = document.createElement('div');
-    this.lines.id = `${program}-lines`;
-    this.lines.className = 'visually-hidden terminal-lines';
-    this.lines.setAttribute('role', 'region');
-    this.lines.setAttribute('aria-label', `${program} output`);
     this.lineCount = 0;
-    element.after(this.lines);
-    // One paragraph per announcement, added whole, in a polite live region without a role or a name, which
-    // screen readers would otherwise say before every announcement.
-    this.announcer = document.createElement('div');
-    this.announcer.id = `${program}-said`;
-    this.announcer.className = 'visually-hidden';
-    this.announcer.setAttribute('aria-live', 'polite');
-    this.lines.after(this.announcer);
     this.listener = newListener();
     this.quietTimer = null;
     // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
     element.addEventListener('click', () => this.term.focus());
     this.fit();
     new ResizeObserver(() => this.fit()).observe(element);
-    this.listenForInput();
-    // Keys xterm.js is not given: a key that gives a character, which the browser puts into the text box,
-    // and keys of an on-screen keyboard (key code 229) or of a composition, whose text is taken from the text
-    // box (listenForInput()); Tab and Shift+Tab, left to the browser, which moves the focus out of the
-    // terminal (a tab typed into the terminal comes only from a paste). Ctrl-C with text selected copies it
-    // rather than ending the program; Ctrl-V is left to the browser, whose paste xterm.js then hands over as
-    // typed text.
-    this.term.attachCustomKeyEventHandler((event) => {
-      if (event.keyCode === 229 || event.isComposing) return false;
-      const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
-      if (plain && (event.key === 'Tab' || Array.from(event.key).length === 1)) return false;
-      if (event.type !== 'keydown' || !event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return true;
-      const key = event.key.toLowerCase();
-      return !((key === 'c' && this.term.hasSelection()) || key === 'v');
-    });
+    listenForInput(this.term, (data) => this.typed(data));
+    this.term.attachCustomKeyEventHandler((event) => keyForXterm(event, this.term));
     this.decoder = new TextDecoder();
     this.worker = null;
     this.running = false;
@@ -138,76 +89,8 @@ export class ProgramTerminal {
     const cols = Math.max(MIN_COLS, Math.floor((inner - 14) / cellWidth));
     const rows = Math.max(MIN_ROWS, Math.min(MAX_ROWS, Math.floor((window.innerHeight * 0.7) / cellHeight)));
     if (cols === this.term.cols && rows === this.term.rows) return;
-    if (!this.waiting) {
-      this.term.resize(cols, rows);
-      return;
-    }
-    // At a prompt, once everything written is on the screen: xterm.js's reflow can leave the cursor short of
-    // the prompt's end (a trailing blank, a line that ended exactly at the right edge), where the echo would
-    // overwrite the prompt. The line up to the cursor is written again in place after the resize, which
-    // leaves the cursor right after it.
-    this.term.write('', () => {
-      const before = this.term.buffer.active;
-      const cursorRow = before.baseY + before.cursorY;
-      let start = cursorRow;
-      while (start > 0 && before.getLine(start).isWrapped) start--;
-      let offset = (cursorRow - start) * this.term.cols + before.cursorX;
-      let text = '';
-      for (let i = start; i <= cursorRow; i++) text += before.getLine(i).translateToString(false);
-      // A cursor waiting to wrap at the right edge stands on the last character written.
-      const under = before.getLine(cursorRow).getCell(before.cursorX);
-      if (before.cursorX === this.term.cols - 1 && under && under.getChars() !== '') offset++;
-      this.term.resize(cols, rows);
-      // Only lines of single-width characters, whose text maps one to one onto their cells.
-      if (offset === 0 || text.length < offset || /[^\x20-\x7e]/.test(text.slice(0, offset))) return;
-      const after = this.term.buffer.active;
-      let row = after.baseY + after.cursorY;
-      while (row > 0 && after.getLine(row).isWrapped) row--;
-      if (row < after.baseY) return;
-      this.term.write(`\x1b[${row - after.baseY + 1};1H${text.slice(0, offset)}`);
-    });
-  }
-
-  // Keys, pastes and text from on-screen keyboards, input methods and dictation, each reaching the program
-  // once, each by one path:
-  // - text put into the terminal's text box is taken from its `input` event: a key that gives a character
-  //   (without Ctrl, Alt or Meta), which xterm.js is not given (see the key handler in the constructor), an
-  //   on-screen keyboard's key (key code 229), dictation, a drop;
-  // - a composition (an input method, a dead key) is taken whole when it ends, from its `compositionend`;
-  // - the other keys (Enter, Backspace, Ctrl-D, arrows) and pastes are turned into input by xterm.js; the
-  //   browser's own action for such a key is cancelled, so that it does not also change the text box.
-  // Whatever was taken is cleared from the text box at once (unless a composition is under way), so that the
-  // text box stays empty: xterm.js's own reading of it after a composition finds nothing to send again, and
-  // a screen reader finds nothing in it to read back.
-  listenForInput() {
-    const area = this.term.textarea;
-    let composing = false;
-    const take = (text) => {
-      if (text) this.term.input(text, true);
-      if (!composing) area.value = '';
-    };
-    this.term.onKey(({ domEvent }) => domEvent.preventDefault());
-    this.term.onData((data) => this.typed(data));
-    area.addEventListener('compositionstart', () => { composing = true; });
-    area.addEventListener('compositionend', (event) => {
-      composing = false;
-      take(event.data);
-    });
-    // The text box's input events are taken here, on their way down to it, and go no further: xterm.js would
-    // otherwise take text inserted without a key (dictation) itself as well (outside its screen-reader mode).
-    this.term.element.addEventListener('input', (event) => {
-      if (event.target !== area) return;
-      event.stopPropagation();
-      if (composing || event.isComposing) return;
-      let text = '';
-      if (INSERTED_TEXT.has(event.inputType)) {
-        text = event.data;
-        if (text == null && event.dataTransfer) text = event.dataTransfer.getData('text/plain');
-        if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') text = '\r';
-        if (event.inputType === 'deleteContentBackward') text = '\x7f';
-      }
-      take(text);
-    }, true);
+    if (this.waiting) resizeAtPrompt(this.term, cols, rows);
+    else this.term.resize(cols, rows);
   }
 
   // What the program waits for, as the terminal's description (read with its name whenever the focus comes
@@ -313,6 +196,14 @@ export class ProgramTerminal {
     this.transcript = [];
     this.clock = [];
     this.input = [];
+    this.startWorker();
+    this.running = true;
+    this.startedAt = performance.now();
+    if (this.hooks.started) this.hooks.started();
+  }
+
+  // The program's worker, started with its WebAssembly and arguments; its messages go to fromProgram().
+  startWorker() {
     const code = this.code();
     this.worker = new Worker(code.workerUrl);
     this.worker.onmessage = (event) => this.fromProgram(event.data);
@@ -321,9 +212,6 @@ export class ProgramTerminal {
       this.finish(`${this.program} stopped: ${event.message}`);
     };
     this.worker.postMessage({ type: LAB_MESSAGE.START, wasm: code.wasm, args: code.args, test: this.test });
-    this.running = true;
-    this.startedAt = performance.now();
-    if (this.hooks.started) this.hooks.started();
   }
 
   stopWorker() {
@@ -412,6 +300,82 @@ export class ProgramTerminal {
     }
     if (interrupted) this.finish(`${this.program} was ended with Ctrl-C.`);
   }
+}
+
+// The xterm.js terminal of a program, opened in element and named for it.
+function openTerminal(program, element) {
+  const term = new Terminal({
+    // The columns follow the terminal's width (fit()); longer lines wrap, as in a narrow console window.
+    cols: 80,
+    rows: MAX_ROWS,
+    scrollback: 5000,
+    fontFamily: 'monospace',
+    fontSize: 14,
+    convertEol: false,
+    cursorBlink: !matchMedia('(prefers-reduced-motion: reduce)').matches,
+    // Not xterm.js's own rows list for screen readers: it rewrites every row whenever the screen scrolls,
+    // and the flood of events makes a screen reader drop announcements. The page keeps its own list of the
+    // output's lines (showLines()).
+    screenReaderMode: false,
+  });
+  term.open(element);
+  term.textarea.setAttribute('aria-label', `${program} terminal`);
+  return term;
+}
+
+// What a screen reader reads of a terminal besides its text box, placed after element: the description of
+// what the program waits for, the list of the output's lines and the live region of the announcements.
+function addReaderParts(program, element, textarea) {
+  // What the program waits for, read with the terminal's name whenever the focus comes to it.
+  const waitingFor = document.createElement('p');
+  waitingFor.id = `${program}-waiting`;
+  waitingFor.hidden = true;
+  element.after(waitingFor);
+  textarea.setAttribute('aria-describedby', waitingFor.id);
+  // The output's complete lines as the terminal shows them, for reading in browse mode: each batch is
+  // added as one paragraph (its lines kept apart by the line breaks) and never rewritten, so that a screen
+  // reader gets one event for it; the line the program is writing joins the list once it ends.
+  const lines = document.createElement('div');
+  lines.id = `${program}-lines`;
+  lines.className = 'visually-hidden terminal-lines';
+  lines.setAttribute('role', 'region');
+  lines.setAttribute('aria-label', `${program} output`);
+  element.after(lines);
+  // One paragraph per announcement, added whole, in a polite live region without a role or a name, which
+  // screen readers would otherwise say before every announcement.
+  const announcer = document.createElement('div');
+  announcer.id = `${program}-said`;
+  announcer.className = 'visually-hidden';
+  announcer.setAttribute('aria-live', 'polite');
+  lines.after(announcer);
+  return { waitingFor, lines, announcer };
+}
+
+// Resizes the terminal at a prompt, once everything written is on the screen: xterm.js's reflow can leave
+// the cursor short of the prompt's end (a trailing blank, a line that ended exactly at the right edge), where
+// the echo would overwrite the prompt. The line up to the cursor is written again in place after the resize,
+// which leaves the cursor right after it.
+function resizeAtPrompt(term, cols, rows) {
+  term.write('', () => {
+    const before = term.buffer.active;
+    const cursorRow = before.baseY + before.cursorY;
+    let start = cursorRow;
+    while (start > 0 && before.getLine(start).isWrapped) start--;
+    let offset = (cursorRow - start) * term.cols + before.cursorX;
+    let text = '';
+    for (let i = start; i <= cursorRow; i++) text += before.getLine(i).translateToString(false);
+    // A cursor waiting to wrap at the right edge stands on the last character written.
+    const under = before.getLine(cursorRow).getCell(before.cursorX);
+    if (before.cursorX === term.cols - 1 && under && under.getChars() !== '') offset++;
+    term.resize(cols, rows);
+    // Only lines of single-width characters, whose text maps one to one onto their cells.
+    if (offset === 0 || text.length < offset || /[^\x20-\x7e]/.test(text.slice(0, offset))) return;
+    const after = term.buffer.active;
+    let row = after.baseY + after.cursorY;
+    while (row > 0 && after.getLine(row).isWrapped) row--;
+    if (row < after.baseY) return;
+    term.write(`\x1b[${row - after.baseY + 1};1H${text.slice(0, offset)}`);
+  });
 }
 
 // The terminal's output conversion: "\n" becomes "\r\n".

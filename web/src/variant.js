@@ -101,9 +101,9 @@ export function apparatusOf(seed) {
   };
 }
 
-// The programs' arguments for an apparatus, in the order of the kit's facts (web/src/*_entry.cpp hand them to
-// the programs' set-up functions): numbers as JavaScript writes them, the shortest text that reads back as
-// the same double.
+// The programs' arguments for an apparatus, in the order of the kit's facts (web/entries/*_entry.cpp hand
+// them to the programs' set-up functions): numbers as JavaScript writes them, the shortest text that reads
+// back as the same double.
 export function programArguments(apparatus) {
   const texts = (ids) => ids.map((id) => String(apparatus[id]));
   return { beamshot: texts(facts.arguments.beamshot), springbox: texts(facts.arguments.springbox) };

@@ -14,7 +14,14 @@
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
-  var post = self.labPost;
+  labTerminalDevice(self.labPost);
+  labCopyResultsFiles(self.labPost);
+});
+
+// The terminal device's reads and writes, with the page at the other end: the lines the page sends are read
+// (Module.labInputWaits and labAwaitInput let io_library.js sleep until one comes, self.labLine hands one
+// over), and what is written goes to the page.
+function labTerminalDevice(post) {
   var pending = new Uint8Array(0); // bytes of the current line not yet read by the program
   var endOfInput = false;          // Ctrl-D: the next read returns 0 bytes
   var resume = null;               // the sleeping read, woken by the next line
@@ -57,7 +64,11 @@ Module.preRun.push(function () {
   };
   TTY.stream_ops.flush = function () {};
   TTY.stream_ops.close = function () {};
+}
 
+// Files opened for writing (the results files), copied to the page as they are opened, written and closed;
+// a name too long for a disk's file system is refused.
+function labCopyResultsFiles(post) {
   var O_ACCMODE = 3; // the access mode bits of open's flags: O_RDONLY 0, O_WRONLY 1, O_RDWR 2
   var O_RDONLY = 0;
   var isWrittenResultsFile = function (stream) {
@@ -100,7 +111,7 @@ Module.preRun.push(function () {
     if (isWrittenResultsFile(stream)) post({ type: LAB_MESSAGE.FILE_CLOSE, path: stream.path });
     return result;
   };
-});
+}
 
 Module.onExit = function (status) {
   self.labPost({ type: LAB_MESSAGE.EXIT, status: status });
