@@ -21,8 +21,9 @@ const KEY = 'Physics 7b, spring term 2026';
 const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n';
 const STUDENT = 'Zoë Ðorđević';
 const STUDENT_FILE = 'Zoë-Ðorđević.html';
-// What a student might add to the file's address to reach the page's internals.
-const TRIES = ['?test', '?debug', '?lab=1', '#lab'];
+// What a student might add to the file's address to reach the page's internals, all in one address: a page
+// that read any of them would show it there (one opening per file, which saves the suite nine page loads).
+const TRIES = ['?test&debug&lab=1#lab'];
 
 // A student's values as the text that would give them away: each value of the answer key's row with three
 // significant digits or more (shorter ones, such as 2, stand in too many places to tell anything).
