@@ -288,8 +288,16 @@ async function beamshot() {
   const before = heard().length;
   press('shift+Tab');
   if (!await focusSaid(before)) fail('Shift+Tab out of the terminal: nothing was said of where the focus went');
-  const back = heard().length;
+  let back = heard().length;
   press('Tab');
+  // When the Shift+Tab left from the tab list rather than the terminal (the page's focus still on its way to
+  // the terminal), a second Tab takes it back: each Tab is followed until the control reached is said.
+  for (let presses = 1; presses < 3; presses++) {
+    const reached = await waitToHear(CONTROL_SAID, back);
+    if (reached < 0 || /beamshot terminal/i.test(heard()[reached].text)) break;
+    back = heard().length;
+    press('Tab');
+  }
   at = await expect('beamshot terminal', back, 'Tab back into the terminal');
   at = await expect(VOLTAGE, at, 'Tab back into the terminal, the prompt');
 
@@ -373,7 +381,7 @@ async function springbox() {
 // force and acceleration; the listener finds the force at rest and the jump where the acceleration changes,
 // and checks that Page Down goes a second on and End to the last row.
 // What Orca says of a control that the focus reaches: its name, then its role or its state.
-const CONTROL_SAID = /(button|slider|combo box|check box|collapsed|expanded|link|entry|spin button)\b/i;
+const CONTROL_SAID = /(button|slider|combo box|check box|collapsed|expanded|link|entry|spin button|page tab)\b/i;
 const WALK_STOP = /(\d+(?:\.\d+)?) seconds,? (\u2212|minus )?(\d+(?:\.\d+)?) newtons/;
 async function walkHeard(key, why) {
   const from = heard().length;
