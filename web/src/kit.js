@@ -2,6 +2,7 @@
 // the lab file's text, and the answer key as CSV. The page's "For teachers" section and the class-kit
 // command (web/class_kit.mjs) both use it.
 
+import { csvField } from './csv.js';
 import { clearOfDevices, safeName } from './labfile.js';
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
 
@@ -90,14 +91,6 @@ export function studentFile(labFile, name, seed, version = KIT_VERSION) {
   const block = `${BLOCK_START}${studentBlockText(name, seed, version)}</script>`;
   const withBlock = `${labFile.slice(0, at)}\n${block}${labFile.slice(at).replace(GUIDE, '')}`;
   return withBlock.replace(title[0], () => `<title>${escapeHtml(name)}: ${title[1]}</title>`);
-}
-
-// One field of a CSV row: quoted when it holds a comma, a quote or a line end; a leading =, +, - or @ of a
-// name gets a ' before it, so that a spreadsheet does not take the name for a formula.
-function csvField(value) {
-  let text = String(value);
-  if (typeof value === 'string' && /^[=+\-@]/.test(text)) text = `'${text}`;
-  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
 // The kit of a roster under a key: for each name its file name, seed, apparatus and the kit's version. The key

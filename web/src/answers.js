@@ -1,0 +1,61 @@
+// A student's answers: a number read as a person types it (decimal comma or point, a sign, a power of ten),
+// and answers.csv, the answers as the zip of "Download all" carries them and the teacher's check reads them.
+// No DOM.
+
+import { csvText, parseCsv } from './csv.js';
+import { QUANTITIES, quantitiesOf } from './quantities.js';
+
+const RAISED_DIGITS = { '⁰': '0', '¹': '1', '²': '2', '³': '3', '⁴': '4', '⁵': '5', '⁶': '6', '⁷': '7', '⁸': '8', '⁹': '9', '⁻': '-', '⁺': '+' };
+// A number: sign, digits with one decimal point, then a power of ten as e-11, E-11, × 10^-11, x10⁻¹¹ or *10^-11.
+const NUMBER = /^([+-]?)(\d+\.?\d*|\.\d+)(?:[eE]([+-]?\d+)|\s*[×xX*]\s*10\s*\^?\s*([+-]?\d+))?$/;
+
+// A typed answer as a number: { value } (null for a blank field) or { error } with a sentence that says what
+// is wrong. Blanks around and inside the number are ignored, a true minus sign counts as '-', and a single
+// comma is a decimal comma.
+export function parseAnswer(typed) {
+  let text = String(typed).trim();
+  if (text === '') return { value: null };
+  text = text.replace(/\u2212/g, '-').replace(/[⁰¹²³⁴⁵⁶⁷⁸⁹⁻⁺]/g, (c) => RAISED_DIGITS[c]).replace(/\s+(?=[\d.,eE^])/g, '');
+  if (text.includes(',')) {
+    if (text.includes('.')) return { error: 'Use a decimal point or a decimal comma, not both.' };
+    if (text.indexOf(',') !== text.lastIndexOf(',')) return { error: 'A number has at most one decimal comma.' };
+    text = text.replace(',', '.');
+  }
+  const m = NUMBER.exec(text);
+  if (!m) {
+    if (/^[+-]?[\d.]+\s*[^\d\s.eE×xX*^]/.test(text)) return { error: 'Type the number only: the unit is shown beside the field.' };
+    return { error: 'This is not a number: type digits with a decimal point or comma, for example -6.63e-11 or 12,5.' };
+  }
+  const value = Number(`${m[1]}${m[2]}e${m[3] ?? m[4] ?? 0}`);
+  if (!Number.isFinite(value)) return { error: 'This number is too large.' };
+  return { value };
+}
+
+const byId = new Map(QUANTITIES.map((q) => [q.id, q]));
+
+// answers.csv: a header, then one row per quantity of the level in order, with the quantity's id, label and
+// unit, the answer as a number (blank when the field is blank or not a number) and the text as typed.
+// typed: { id: text }.
+export function answersCsv(level, typed) {
+  const rows = [['quantity', 'label', 'unit', 'answer', 'typed']];
+  for (const q of quantitiesOf(level)) {
+    const text = typed[q.id] ?? '';
+    const { value } = parseAnswer(text);
+    rows.push([q.id, q.label, q.unit, value ?? '', text]);
+  }
+  return csvText(rows);
+}
+
+// answers.csv read back: a Map from quantity id to { answer (a number, or null), typed }. Rows of quantities
+// this page does not know are left out. Throws, with a sentence, when the text is not such a file.
+export function readAnswersCsv(text) {
+  const [header, ...rows] = parseCsv(text);
+  if (!header || header[0] !== 'quantity' || header[3] !== 'answer') throw new Error('answers.csv is not a list of answers.');
+  const answers = new Map();
+  for (const [id, , , answer = '', typed = ''] of rows) {
+    if (!byId.has(id)) continue;
+    const value = answer.trim() === '' ? null : Number(answer);
+    answers.set(id, { answer: Number.isFinite(value) ? value : null, typed: typed.replace(/^'(?=[=+\-@])/, '') });
+  }
+  return answers;
+}
