@@ -4,30 +4,15 @@
 // replace the built-in ones before the first experiment (set_up_from_arguments, which also makes the weights
 // that hold the masses at rest from the masses).
 #include <cstdio>
-#include <cstdlib>
 
+#include "arguments.h"
 #include "main.h"
 
-namespace {
-
-// The whole word as a number (as strtod reads it), or false.
-bool number(const char* word, double& value) {
-    char* end = nullptr;
-    value = std::strtod(word, &end);
-    return end != word && *end == '\0';
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc == 8) {
-        double v[7];
-        bool numbers = true;
-        for (int i = 0; i < 7; ++i) numbers = numbers && number(argv[i + 1], v[i]);
-        if (numbers) {
-            set_up_from_arguments(v);
-            return run_experiments();
-        }
+    double v[7];
+    if (argument_numbers(argc, argv, v)) {
+        set_up_from_arguments(v);
+        return run_experiments();
     }
     if (argc != 1) {
         std::fputs(

@@ -2,6 +2,7 @@
 // files beside them. Whatever a program prints or a user types is shown as text only (textContent, canvas),
 // never as HTML.
 
+import { fromBase64, toBase64 } from './base64.js';
 import { ProgramTerminal } from './terminal.js';
 import { ShotLog } from './shots.js';
 import { DetectorView, fillShotsTable, exploreDetector } from './detector.js';
@@ -36,10 +37,8 @@ function save(name, bytes, type) {
   // dropped).
   if (LAB_TEST_HOOKS) {
     const raw = typeof bytes === 'string' ? new TextEncoder().encode(bytes) : bytes;
-    let binary = '';
-    for (let i = 0; i < raw.length; i += 0x8000) binary += String.fromCharCode(...raw.subarray(i, i + 0x8000));
     const text = type.startsWith('text/') ? { text: new TextDecoder().decode(raw) } : {};
-    downloads.push({ name, type, ...text, base64: btoa(binary) });
+    downloads.push({ name, type, ...text, base64: toBase64(raw) });
   }
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
@@ -110,10 +109,7 @@ function programCode(name, args) {
     if (code) return code;
     const script = [$('worker-messages').textContent, $(`${name}-glue`).textContent, $('worker-main').textContent];
     const workerUrl = URL.createObjectURL(new Blob(script, { type: 'text/javascript' }));
-    const text = atob($(`${name}-wasm`).textContent.trim());
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    code = { workerUrl, wasm: bytes.buffer, args };
+    code = { workerUrl, wasm: fromBase64($(`${name}-wasm`).textContent).buffer, args };
     return code;
   };
 }

@@ -110,14 +110,4 @@ export function programArguments(apparatus) {
 }
 
 // Base64 of bytes, and back (the seed as the student's file carries it).
-export function toBase64(bytes) {
-  let text = '';
-  for (const b of bytes) text += String.fromCharCode(b);
-  return btoa(text);
-}
-export function fromBase64(text) {
-  const raw = atob(text);
-  const bytes = new Uint8Array(raw.length);
-  for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-  return bytes;
-}
+export { fromBase64, toBase64 } from './base64.js';
