@@ -56,6 +56,9 @@ async function answer(page, id, text) {
 
 async function levelOne(browser, url, opened) {
   const page = await openPage(browser, url);
+  // The answers are at the end of each brief: both opened, as by a click on their summaries.
+  await page.click('#beamshot-about summary');
+  await page.evaluate(() => { document.getElementById('springbox-about').open = true; });
   // Exactly the three quantities of level 1, each with its unit beside it and in words in its name.
   equal(JSON.stringify(await fields(page)), JSON.stringify([
     [['answer-charge_x_cm', 'x of the charge, in centimetres', 'cm'], ['answer-charge_y_cm', 'y of the charge, in centimetres', 'cm']],
@@ -74,7 +77,7 @@ async function levelOne(browser, url, opened) {
   equal(error, 'Type the number only: the unit is shown beside the field.', 'the error of "12 cm"');
   await axe(page);
   if (options.shots) {
-    await page.evaluate(() => document.getElementById('beamshot-about').scrollIntoView());
+    await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView());
     await page.screenshot({ path: join(options.shots, 'answers-error-desktop.png') });
   }
 
@@ -96,11 +99,11 @@ async function levelOne(browser, url, opened) {
   await page.reload();
   await page.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await page.evaluate(() => { for (const d of document.querySelectorAll('details.about')) d.open = true; });
   const values = () => page.$$eval('.your-answers input', (inputs) => inputs.map((i) => i.value).join(' | '));
   await waitUntil(page, () => document.getElementById('answer-total_mass_kg').value !== '', [], { what: 'answers restored' });
   equal(await values(), '1,25 | \u22123.5 | 2.125', 'the answers after a reload');
   if (options.shots) {
-    await page.evaluate(() => { document.getElementById('beamshot-about').open = true; });
     await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView());
     await page.screenshot({ path: join(options.shots, 'answers-desktop.png') });
     await page.setViewport({ width: 375, height: 800 });
