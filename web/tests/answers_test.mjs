@@ -77,7 +77,7 @@ async function levelOne(browser, url, opened) {
   equal(error, 'Type the number only: the unit is shown beside the field.', 'the error of "12 cm"');
   await axe(page);
   if (options.shots) {
-    await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView());
+    await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView({ block: 'center' }));
     await page.screenshot({ path: join(options.shots, 'answers-error-desktop.png') });
   }
 
@@ -104,10 +104,10 @@ async function levelOne(browser, url, opened) {
   await waitUntil(page, () => document.getElementById('answer-total_mass_kg').value !== '', [], { what: 'answers restored' });
   equal(await values(), '1,25 | \u22123.5 | 2.125', 'the answers after a reload');
   if (options.shots) {
-    await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView());
+    await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView({ block: 'center' }));
     await page.screenshot({ path: join(options.shots, 'answers-desktop.png') });
     await page.setViewport({ width: 375, height: 800 });
-    await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView());
+    await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView({ block: 'center' }));
     await page.screenshot({ path: join(options.shots, 'answers-375.png') });
     const wide = await page.evaluate(() => document.documentElement.scrollWidth);
     check(wide <= 375, `the page is ${wide} px wide at 375 px`);
