@@ -1,7 +1,7 @@
-// Browser test of "Your answers", in headless Chromium or Firefox: a level-1 student's file, opened from disk,
-// asks for the charge's x and y and the total mass only; a wrong answer is said under its field; answers
-// outlive a reload, go into Download all's zip as answers.csv beside a manifest of level 1, and come back
-// from it into the fields left empty.
+// Browser test of "Your answers", in headless Chromium or Firefox: a level-1 student's file, made in the lab
+// file's "For teachers" and opened from disk, asks for the charge's x and y and the total mass only; a wrong
+// answer is said under its field; answers outlive a reload, go into Download all's zip as answers.csv beside
+// a manifest of level 1, and come back from it into the fields left empty.
 //
 //   node answers_test.mjs --build DIR --case level_one [--engine chromium|firefox] [--shots DIR]
 //
@@ -11,22 +11,34 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync } from 'fflate';
-import { studentFile } from '../src/kit.js';
 import {
-  VOLTAGE, check, downloadedBytes, equal, openPage, parseOptions, runCase, testPage, waitForPrompt, waitUntil,
+  VOLTAGE, check, downloaded, downloadedBytes, equal, makeKit, openPage, parseOptions, runCase, testPage, waitForPrompt, waitUntil,
 } from './lab.mjs';
 
 const options = parseOptions();
 const NAME = 'Ana Novak';
-const SEED = new TextEncoder().encode('seed-for-ana-novak-32-bytes-long');
 const BOM = '\uFEFF';
 
-// A level-1 file of one student (kit version 2), alone in a folder, opened from disk.
-function levelOneFile() {
+// The lab file alone in a folder, opened from disk; the case makes a level-1 student's file beside it.
+function labFile() {
   const folder = mkdtempSync(join(tmpdir(), 'web-test-answers-'));
-  const html = readFileSync(join(testPage(options.build), 'bench-experiments.html'), 'utf8');
-  writeFileSync(join(folder, 'Ana-Novak.html'), studentFile(html, NAME, SEED, 2, 1));
-  return { url: `file://${folder}/Ana-Novak.html`, root: folder, stop: () => rmSync(folder, { recursive: true, force: true }) };
+  writeFileSync(join(folder, 'bench-experiments.html'), readFileSync(join(testPage(options.build), 'bench-experiments.html')));
+  return { url: `file://${folder}/bench-experiments.html`, root: folder, stop: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+// A level-1 kit of one student made in the lab file's "For teachers" (its Level chosen as a teacher would),
+// the student's file saved beside the lab file; returns its address.
+async function levelOneFile(browser, url, root) {
+  const lab = await openPage(browser, url);
+  await lab.select('#kit-level', '1');
+  await makeKit(lab, `${NAME}\n`, 'Physics 7b, spring term');
+  equal(await lab.$eval('#kit-status', (e) => e.textContent), 'Kit made for 1 name at level 1: save the files and the answer key below.',
+    'the kit maker\'s status');
+  await lab.click('#kit-table tbody tr button');
+  const file = join(root, 'Ana-Novak.html');
+  writeFileSync(file, await downloaded(lab, 'Ana-Novak.html'));
+  await lab.close();
+  return `file://${file}`;
 }
 
 // axe-core's WCAG 2.1 A and AA rules over both "Your answers" sections.
@@ -55,7 +67,7 @@ async function answer(page, id, text) {
 }
 
 async function levelOne(browser, url, opened) {
-  const page = await openPage(browser, url);
+  const page = await openPage(browser, await levelOneFile(browser, url, opened.root));
   // The answers are at the end of each brief: both opened, as by a click on their summaries.
   await page.click('#beamshot-about summary');
   await page.evaluate(() => { document.getElementById('springbox-about').open = true; });
@@ -139,4 +151,4 @@ async function levelOne(browser, url, opened) {
   return page;
 }
 
-runCase(options, { level_one: levelOne }, { script: 'answers_test.mjs', modes: ['file'], defaultMode: 'file', serve: levelOneFile });
+runCase(options, { level_one: levelOne }, { script: 'answers_test.mjs', modes: ['file'], defaultMode: 'file', serve: labFile });
