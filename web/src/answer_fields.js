@@ -1,4 +1,4 @@
-// "Your answers" under each experiment's brief: one field per quantity that this file's level asks for, its
+// "Your answers" at the end of each experiment's brief: one field per quantity that this file's level asks for, its
 // unit beside it and in its accessible name, what is typed checked as a number; and the briefs' parts that
 // depend on the level shown or hidden. Typed text is shown as text only (values of inputs, textContent).
 
@@ -47,7 +47,7 @@ function answerRow(q) {
   return { row, input, error };
 }
 
-// The fields of the level under each brief (a .your-answers section for each experiment). keep(id, text,
+// The fields of the level in each brief (a .your-answers section for each experiment). keep(id, text,
 // kept) is told of each change as it is typed; it calls kept(stored) once the text is kept, stored false
 // when it is kept in this page's memory only. Leaving a field says in the section's status line that its
 // answer is kept. Returns { level, shown (the quantities), typed() (id -> text, every field of the level),
