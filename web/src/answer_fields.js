@@ -1,6 +1,6 @@
-// "Your answers" at the end of each experiment's brief: one field per quantity that this file's level asks for, its
-// unit beside it and in its accessible name, what is typed checked as a number; and the briefs' parts that
-// depend on the level shown or hidden. Typed text is shown as text only (values of inputs, textContent).
+// "Your answers" at the end of each experiment's brief: one field per quantity that this file's level asks
+// for, its unit beside it and in its accessible name, what is typed checked as a number; and the briefs'
+// parts that depend on the level shown or hidden. Typed text is shown as text only (values of inputs, textContent).
 
 import { parseAnswer } from './answers.js';
 import { quantitiesOf } from './quantities.js';
