@@ -38,9 +38,9 @@ Commands:
                               own, and the answer key OUT_DIR/answer-key.csv
                               (see docs/teachers.md); --level 1, 2 or 3 (the
                               default) sets what each file asks for; asks
-                              for the class key
-                              without showing it, or reads the first line of
-                              FILE or the variable CLASS_KIT_KEY (--key KEY
+                              for the class key without showing it, or
+                              reads the first line of FILE or the variable
+                              CLASS_KIT_KEY (--key KEY
                               also works but shows the key in the process
                               list and the shell's history; class-kit --help
                               tells more)
