@@ -40,10 +40,9 @@ Commands:
                               default) sets what each file asks for; asks
                               for the class key without showing it, or
                               reads the first line of FILE or the variable
-                              CLASS_KIT_KEY (--key KEY
-                              also works but shows the key in the process
-                              list and the shell's history; class-kit --help
-                              tells more)
+                              CLASS_KIT_KEY (--key KEY also works but shows
+                              the key in the process list and the shell's
+                              history; class-kit --help tells more)
   --help                      show this help
 EOF
 }
