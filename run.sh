@@ -5,7 +5,8 @@
 #   ./run.sh springbox-plot FILE [OUT]   draws a results file as a PNG image (installs gnuplot if missing)
 #   ./run.sh web [--port N] [--host ADDR]   builds the browser edition (also as one file,
 #     build-web/bench-experiments.html) and serves it on http://127.0.0.1:8000
-#   ./run.sh class-kit [--key-file FILE] ROSTER_FILE OUT_DIR   a lab file per roster name and the answer key
+#   ./run.sh class-kit [--key-file FILE] [--level N] ROSTER_FILE OUT_DIR   a lab file per roster name and the
+#     answer key
 #     (./run.sh class-kit --help tells where the class key can come from)
 #   ./run.sh --help
 set -euo pipefail
@@ -30,17 +31,18 @@ Commands:
                               serve it on http://127.0.0.1:8000 (or port N;
                               --host 0.0.0.0 serves every network the
                               machine is on)
-  class-kit [--key-file FILE] ROSTER_FILE OUT_DIR
+  class-kit [--key-file FILE] [--level N] ROSTER_FILE OUT_DIR
                               make a class kit: for each name of the
                               roster (one a line) its own lab file,
                               OUT_DIR/<name>.html, with an apparatus of its
                               own, and the answer key OUT_DIR/answer-key.csv
-                              (see docs/teachers.md); asks for the class key
-                              without showing it, or reads the first line of
-                              FILE or the variable CLASS_KIT_KEY (--key KEY
-                              also works but shows the key in the process
-                              list and the shell's history; class-kit --help
-                              tells more)
+                              (see docs/teachers.md); --level 1, 2 or 3 (the
+                              default) sets what each file asks for; asks
+                              for the class key without showing it, or
+                              reads the first line of FILE or the variable
+                              CLASS_KIT_KEY (--key KEY also works but shows
+                              the key in the process list and the shell's
+                              history; class-kit --help tells more)
   --help                      show this help
 EOF
 }

@@ -1,6 +1,6 @@
 // The class kit from the command line: one lab file per roster name and the answer key.
 //
-//   node class_kit.mjs --lab LAB_FILE [--key-file FILE | --key KEY] [--kit-version N] ROSTER_FILE OUT_DIR
+//   node class_kit.mjs --lab LAB_FILE [--key-file FILE | --key KEY] [--kit-version N] [--level N] ROSTER_FILE OUT_DIR
 //
 // LAB_FILE is the one-file web edition (bench-experiments.html); ./run.sh class-kit builds it first. Writes
 // OUT_DIR/<name>.html for each name and OUT_DIR/answer-key.csv. The class key comes from --key-file, else
@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { answerKeyCsv, makeKit, studentFile } from './src/kit.js';
+import { DEFAULT_LEVEL, LEVELS } from './src/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
 
 const HELP = `Usage: ./run.sh class-kit [OPTIONS] ROSTER_FILE OUT_DIR
@@ -30,6 +31,10 @@ for at a prompt that does not show it, twice, unless it comes from:
   CLASS_KIT_KEY        this environment variable, for scripts
 
 Options:
+  --level N            what each student's file asks for: 1 (the charge's x
+                       and y, the total mass), 2 (adds the box's mass and
+                       each mass) or 3 (adds the charge's distance and size
+                       and both springs; the default)
   --kit-version N      the derivation of the kit: ${KIT_VERSION} (new kits, the key is
                        stretched; the default) or 1 (to make a file of a kit
                        made before, with its old values)
@@ -49,6 +54,7 @@ try {
       key: { type: 'string' },
       'key-file': { type: 'string' },
       'kit-version': { type: 'string', default: String(KIT_VERSION) },
+      level: { type: 'string', default: String(DEFAULT_LEVEL) },
       lab: { type: 'string' },
       help: { type: 'boolean' },
     },
@@ -64,6 +70,8 @@ if (values.help) {
 }
 const version = Number(values['kit-version']);
 if (!KIT_VERSIONS.includes(version)) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
+const level = Number(values.level);
+if (!LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
 if (values.lab === undefined || positionals.length !== 2) {
   process.stderr.write(HELP);
   process.exit(2);
@@ -121,11 +129,11 @@ try {
   const lab = readFileSync(values.lab, 'utf8');
   const roster = readFileSync(rosterFile, 'utf8');
   const key = await classKey();
-  const kit = await makeKit(key, roster, { version });
+  const kit = await makeKit(key, roster, { version, level });
   mkdirSync(outDir, { recursive: true });
-  for (const student of kit) writeFileSync(join(outDir, student.fileName), studentFile(lab, student.name, student.seed, version));
+  for (const student of kit) writeFileSync(join(outDir, student.fileName), studentFile(lab, student.name, student.seed, version, level));
   writeFileSync(join(outDir, 'answer-key.csv'), answerKeyCsv(kit));
-  console.log(`${kit.length} lab file${kit.length === 1 ? '' : 's'} and answer-key.csv written to ${outDir} (kit version ${version})`);
+  console.log(`${kit.length} lab file${kit.length === 1 ? '' : 's'} and answer-key.csv written to ${outDir} (kit version ${version}, level ${level})`);
   console.log('Keep the class key and answer-key.csv from the students; hand each student only their own file.');
 } catch (error) {
   fail(error.message);

@@ -18,6 +18,9 @@ import { checkManifest, manifestOf, newFiles, newShots } from './handin.js';
 import { storedFiles, storedShots } from './tabs.js';
 import { version as PAGE_VERSION } from '../package.json';
 import { setUpTeachers, studentOfPage } from './teachers.js';
+import { setUpAnswerFields, showLevel } from './answer_fields.js';
+import { answersCsv } from './answers.js';
+import { DEFAULT_LEVEL } from './quantities.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -115,8 +118,8 @@ function programCode(name, args) {
 }
 
 // What is kept only in this page's memory (storage refused, or failed since) and not yet downloaded: leaving
-// the page asks first, as it does while a springbox run writes its file. Keys: 'shots', or a results file's
-// path.
+// the page asks first, as it does while a springbox run writes its file. Keys: 'shots', 'answers', or a
+// results file's path.
 const unsaved = new Set();
 let writing = () => false;
 const storing = (store) => store && !store.broken;
@@ -509,26 +512,46 @@ function tabKeys(tabs, event) {
 
 const counted = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
 
-// Download all: the shots, every results file and a CSV of each, with the manifest naming the lab file, as
-// one zip; nothing is then left unsaved. With nothing to save it asks first. The status line says what it
-// did.
-function setUpDownloadAll(tabs, student) {
+// "Your answers": the fields of this file's level, each answer kept in storage as it is typed (or in memory
+// where there is none) and the other tabs with this file open told ('answers'). Returns the fields
+// (answer_fields.js) with reread(), which fills them from storage.
+function setUpAnswers(store, level, tell) {
+  const answers = setUpAnswerFields(level, (id, text, kept) => {
+    if (!storing(store)) {
+      unsaved.add('answers');
+      kept(false);
+      return;
+    }
+    store.putAnswer(id, text, () => { unsaved.add('answers'); kept(false); }, () => { tell('answers'); kept(true); });
+  });
+  answers.reread = async () => { if (storing(store)) answers.fill(await store.answers()); };
+  return answers;
+}
+
+// Download all: the shots, every results file and a CSV of each, the answers (answers.csv), with the
+// manifest naming the lab file, as one zip; nothing is then left unsaved. With nothing to save it asks
+// first. The status line says what it did.
+function setUpDownloadAll(tabs, answers, student) {
   $('download-all').addEventListener('click', async () => {
     const shots = tabs.beamshot.log.shots;
     const files = [...tabs.springbox.files.values()].filter((f) => !f.open);
-    if (shots.length === 0 && files.length === 0
+    const typed = answers.typed();
+    const given = Object.values(typed).filter((text) => text.trim() !== '').length;
+    if (shots.length === 0 && files.length === 0 && given === 0
       && !(await ask('There are no shots and no results files yet: the zip would hold nothing but empty lists. Save it anyway?', 'Save the zip'))) return;
     const name = downloadName($('your-name').value, 'bench-experiments.zip');
-    save(name, archive(shots, files, Date.now(), manifestOf(student, PAGE_VERSION)), 'application/zip');
+    save(name, archive(shots, files, Date.now(), manifestOf(student, PAGE_VERSION), answersCsv(answers.level, typed)), 'application/zip');
     unsaved.clear();
-    $('work-status').textContent = `Download all: ${name} saved with ${counted(shots.length, 'shot')} and ${counted(files.length, 'results file')}.`;
+    const parts = [counted(shots.length, 'shot'), counted(files.length, 'results file'), ...(given ? [counted(given, 'answer')] : [])];
+    $('work-status').textContent = `Download all: ${name} saved with ${parts.slice(0, -1).join(', ')} and ${parts.at(-1)}.`;
   });
 }
 
 // Bring back work: a zip that Download all saved from this lab file (after the file was moved, or the
-// browser's storage cleared) gives back its shots and results files; what is here already is not added
-// twice. A zip of another student's file is refused.
-function setUpBringBack(tabs, student) {
+// browser's storage cleared) gives back its shots, results files and answers; what is here already is not
+// added twice, and an answer typed here is kept rather than the zip's. A zip of another student's file is
+// refused.
+function setUpBringBack(tabs, answers, student) {
   const input = $('bring-back');
   input.addEventListener('change', async () => {
     const chosen = input.files[0];
@@ -549,7 +572,10 @@ function setUpBringBack(tabs, student) {
         }
         const files = tabs.springbox.bringBack(zip.files);
         const here = zip.shots.length - shots.length + zip.files.length - files;
-        said = `Brought back ${counted(shots.length, 'shot')} and ${counted(files, 'results file')} from ${chosen.name}`
+        const typed = zip.answers ? Object.fromEntries([...zip.answers].map(([id, a]) => [id, a.typed])) : {};
+        const filled = answers.fill(typed, { onlyEmpty: true, save: true });
+        const brought = [counted(shots.length, 'shot'), counted(files, 'results file'), ...(filled ? [counted(filled, 'answer')] : [])];
+        said = `Brought back ${brought.slice(0, -1).join(', ')} and ${brought.at(-1)} from ${chosen.name}`
           + `${here ? `; ${here} ${here === 1 ? 'was' : 'were'} here already` : ''}.${origin.note ? ` ${origin.note}` : ''}`;
       }
     } catch (e) {
@@ -608,6 +634,9 @@ async function main() {
   }
   // The teacher's files keep their own names.
   setUpTeachers(pristine, student, save);
+  // The briefs ask for what this file's level asks for.
+  const level = student ? student.level : DEFAULT_LEVEL;
+  showLevel(level);
   if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
     $('no-webassembly').hidden = false;
     return;
@@ -638,8 +667,9 @@ async function main() {
   };
   // The sound's scheduling too, for rendering offline.
   if (LAB_TEST_HOOKS) window.lab = { ...tabs, downloads, student, scheduleRows };
-  setUpDownloadAll(tabs, student);
-  setUpBringBack(tabs, student);
+  const answers = setUpAnswers(store, level, tell);
+  setUpDownloadAll(tabs, answers, student);
+  setUpBringBack(tabs, answers, student);
   setUpMute((muted) => { if (muted) tabs.springbox.sound.stop(); });
   const yourName = $('your-name');
   if (student) yourName.value = student.name;
@@ -649,11 +679,13 @@ async function main() {
       if (kept !== null) yourName.value = kept;
       await tabs.beamshot.reread();
       await tabs.springbox.reread();
+      await answers.reread();
     } catch {
       $('storage-note').hidden = false;
     }
     changed.shots = () => tabs.beamshot.reread().catch(() => {});
     changed.files = () => tabs.springbox.reread().catch(() => {});
+    changed.answers = () => answers.reread().catch(() => {});
   }
   yourName.addEventListener('change', () => { if (storing(store)) store.putYourName(yourName.value); });
   for (const tab of document.querySelectorAll('[role="tab"]')) {

@@ -1,24 +1,26 @@
-// Everything a student did, as one zip (made by fflate): beamshot's shots as CSV, and each springbox results
-// file as the program wrote it with its CSV beside it; and such a zip read back ("Bring back work").
+// Everything a student did, as one zip (made by fflate): beamshot's shots as CSV, each springbox results file
+// as the program wrote it with its CSV beside it, and the answers; and such a zip read back ("Bring back work").
 
 import { zipSync, unzipSync, strToU8, strFromU8 } from 'fflate';
 import { shotsCsv, parseShotsCsv } from './shots.js';
 import { resultsCsv } from './results.js';
 import { baseName, contents } from './files.js';
 import { csvName } from './labfile.js';
+import { readAnswersCsv } from './answers.js';
 
 // A CSV file's bytes: UTF-8 after a byte-order mark, so that spreadsheet programs that otherwise assume a
 // local code page read names and units intact.
 export const csvBytes = (text) => strToU8(`\uFEFF${text}`);
 
-// The zip's entries, by name: manifest.json (which lab file it came from), beamshot/shots.csv and
-// beamshot/shots.json (the shots as the page keeps them, to be read back), springbox/NAME.txt and
-// springbox/NAME.csv, and springbox/files.json (each file's time and whether its run was interrupted).
-// Files still being written are left out. The time of each entry is when its file was written (now for the
-// rest).
-export function archiveEntries(shots, files, now, manifest = null) {
+// The zip's entries, by name: manifest.json (which lab file it came from), answers.csv (the answers' text,
+// answers.js answersCsv), beamshot/shots.csv and beamshot/shots.json (the shots as the page keeps them, to be
+// read back), springbox/NAME.txt and springbox/NAME.csv, and springbox/files.json (each file's time and
+// whether its run was interrupted). Files still being written are left out. The time of each entry is when
+// its file was written (now for the rest).
+export function archiveEntries(shots, files, now, manifest = null, answers = null) {
   const entries = {};
   if (manifest) entries['manifest.json'] = [strToU8(`${JSON.stringify(manifest, null, 2)}\n`), { mtime: now }];
+  if (answers !== null) entries['answers.csv'] = [csvBytes(answers), { mtime: now }];
   entries['beamshot/shots.csv'] = [csvBytes(shotsCsv(shots)), { mtime: now }];
   entries['beamshot/shots.json'] = [strToU8(`${JSON.stringify(shots.map(plainShot))}\n`), { mtime: now }];
   const listed = [];
@@ -35,15 +37,16 @@ export function archiveEntries(shots, files, now, manifest = null) {
   return entries;
 }
 
-export function archive(shots, files, now, manifest = null) {
-  return zipSync(archiveEntries(shots, files, now, manifest), { level: 6 });
+export function archive(shots, files, now, manifest = null, answers = null) {
+  return zipSync(archiveEntries(shots, files, now, manifest, answers), { level: 6 });
 }
 
 const FIELDS = ['voltage', 'aimX', 'aimY', 'hitX', 'hitY'];
 const plainShot = (s) => Object.fromEntries(FIELDS.map((f) => [f, String(s[f] ?? '')]));
 
-// A zip from Download all read back: { manifest (null when it has none), shots, files: [{ name, bytes, time,
-// interrupted }] }. The shots come from shots.json, or from shots.csv in a zip made before it had one.
+// A zip from Download all read back: { manifest (null when it has none), answers (readAnswersCsv's Map, null
+// when it has no answers.csv), shots, files: [{ name, bytes, time, interrupted }] }. The shots come from
+// shots.json, or from shots.csv in a zip made before it had one.
 // Throws, with a sentence for the user, when it is no such zip.
 export function readArchive(bytes) {
   let entries;
@@ -66,6 +69,14 @@ export function readArchive(bytes) {
     throw new Error('This zip was not saved by "Download all" (it has no beamshot/shots.csv).');
   }
   const manifest = json('manifest.json');
+  let answers = null;
+  if (entries['answers.csv']) {
+    try {
+      answers = readAnswersCsv(text('answers.csv'));
+    } catch {
+      throw new Error('This zip\'s answers.csv is damaged.');
+    }
+  }
   const listed = json('beamshot/shots.json');
   const shots = Array.isArray(listed) ? listed.map(plainShot) : parseShotsCsv(text('beamshot/shots.csv'));
   const about = new Map((json('springbox/files.json') || []).map((f) => [f.name, f]));
@@ -76,5 +87,5 @@ export function readArchive(bytes) {
     const info = about.get(m[1]) || {};
     files.push({ name: m[1], bytes: data, time: Number.isFinite(info.time) ? info.time : null, interrupted: info.interrupted === true });
   }
-  return { manifest, shots, files };
+  return { manifest, answers, shots, files };
 }

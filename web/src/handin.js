@@ -4,6 +4,7 @@
 import { hmac } from '@noble/hashes/hmac.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { keptPath } from './files.js';
+import { DEFAULT_LEVEL } from './quantities.js';
 
 const FINGERPRINT_LABEL = 'bench experiments hand-in fingerprint 1';
 const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
@@ -14,9 +15,17 @@ export function fingerprint(seed) {
   return hex(hmac(sha256, seed, new TextEncoder().encode(FINGERPRINT_LABEL)).subarray(0, 16));
 }
 
-// What the zip says of the file it came from. student: { name, seed }, or null for the lab file itself.
+// What the zip says of the file it came from: the student's name, the level the file asks at, the kit's
+// version, the page's version and the fingerprint. student: { name, seed, version, level }, or null for the
+// lab file itself (level 3, no kit).
 export function manifestOf(student, pageVersion) {
-  return { student: student ? student.name : null, page_version: pageVersion, fingerprint: student ? fingerprint(student.seed) : null };
+  return {
+    student: student ? student.name : null,
+    level: student?.level ?? DEFAULT_LEVEL,
+    kit: student ? student.version : null,
+    page_version: pageVersion,
+    fingerprint: student ? fingerprint(student.seed) : null,
+  };
 }
 
 // Whether a zip's work may come into this file: { refused } with the reason, or { note } when its origin

@@ -4,6 +4,7 @@
 
 import { csvField } from './csv.js';
 import { clearOfDevices, safeName } from './labfile.js';
+import { DEFAULT_LEVEL, LEVELS, QUANTITIES } from './quantities.js';
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
 
 // Shortest class key taken, in characters as a person sees them: a key that can be guessed lets a student
@@ -69,10 +70,18 @@ const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').r
 
 // The lab-student data block's text: JSON in which '<' is written as \u003c, so that no name can end the
 // block early. The kit's version is written from version 2 on, so that a file of version 1 made again is
-// the file it was.
-export function studentBlockText(name, seed, version = KIT_VERSION) {
+// the file it was. The level (what the brief asks for) is written when it is 1 or 2: a block without one is
+// level 3, so that a level-3 kit's files are the files such a kit gave before kits had levels.
+export function studentBlockText(name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL) {
   const data = version === 1 ? { name, seed: toBase64(seed) } : { name, seed: toBase64(seed), kit: version };
+  if (level !== DEFAULT_LEVEL) data.level = level;
   return JSON.stringify(data).replace(/</g, '\\u003c');
+}
+
+// A kit's level as a number of LEVELS; throws with a sentence on anything else.
+export function checkLevel(level) {
+  if (!LEVELS.includes(level)) throw new Error(`There is no level ${level}: the levels are ${LEVELS.join(', ')}.`);
+  return level;
 }
 
 const BLOCK_START = '<script id="lab-student" type="application/json">';
@@ -82,37 +91,41 @@ const GUIDE = /\n?<script id="teachers-guide" type="text\/plain">[^]*?<\/script>
 // A student's file from the lab file's text: its title names the student, a lab-student data block follows
 // <body> and the teacher's guide is left out. The scripts are unchanged, so their hashes in the
 // Content-Security-Policy still hold.
-export function studentFile(labFile, name, seed, version = KIT_VERSION) {
+export function studentFile(labFile, name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL) {
   const title = labFile.match(/<title>([^<]*)<\/title>/);
   const body = labFile.indexOf('<body>');
   if (!title || body < 0) throw new Error('The lab file lacks its title or body.');
   const at = body + '<body>'.length;
   if (labFile.startsWith(`\n${BLOCK_START}`, at)) throw new Error('This is a student\'s file: make the kit from the lab file itself.');
-  const block = `${BLOCK_START}${studentBlockText(name, seed, version)}</script>`;
+  const block = `${BLOCK_START}${studentBlockText(name, seed, version, level)}</script>`;
   const withBlock = `${labFile.slice(0, at)}\n${block}${labFile.slice(at).replace(GUIDE, '')}`;
   return withBlock.replace(title[0], () => `<title>${escapeHtml(name)}: ${title[1]}</title>`);
 }
 
-// The kit of a roster under a key: for each name its file name, seed, apparatus and the kit's version. The key
-// is stretched once for the whole kit (version 2: about a second); onProgress follows the stretch.
-export async function makeKit(key, rosterText, { version = KIT_VERSION, onProgress } = {}) {
+// The kit of a roster under a key: for each name its file name, seed, apparatus, the kit's version and level.
+// The key is stretched once for the whole kit (version 2: about a second); onProgress follows the stretch.
+export async function makeKit(key, rosterText, { version = KIT_VERSION, level = DEFAULT_LEVEL, onProgress } = {}) {
+  checkLevel(level);
   checkKey(key, version);
   const names = rosterNames(rosterText);
   const files = fileNames(names);
   const secret = await kitSecret(key, version, onProgress);
   return names.map((name, i) => {
     const seed = seedOf(secret, name);
-    return { name, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed), version };
+    return { name, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed), version, level };
   });
 }
 
 // The answer key: a header row, then one row per student, lines ended with CRLF as CSV has them. It starts
 // with a byte-order mark, so that spreadsheet programs read it as UTF-8 (names with accents or in other
-// scripts arrive intact) rather than in the computer's local code page.
+// scripts arrive intact) rather than in the computer's local code page. After the SI values come the
+// student's file name and every quantity in the units the students answer in (whatever the kit's level), to
+// 12 significant digits: a change of unit leaves no trail of binary rounding (3.4000000000000004 cm).
 export function answerKeyCsv(kit) {
-  const rows = [['student', ...KEY_COLUMNS].join(',')];
+  const rows = [['student', ...KEY_COLUMNS, 'file', ...QUANTITIES.map((q) => q.id)].join(',')];
   for (const student of kit) {
-    rows.push([csvField(student.name), ...KEY_COLUMNS.map((column) => csvField(student.apparatus[column]))].join(','));
+    rows.push([csvField(student.name), ...KEY_COLUMNS.map((column) => csvField(student.apparatus[column])),
+      csvField(student.fileName), ...QUANTITIES.map((q) => csvField(Number(q.truth(student.apparatus).toPrecision(12))))].join(','));
   }
   return `\uFEFF${rows.join('\r\n')}\r\n`;
 }

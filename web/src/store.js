@@ -1,13 +1,14 @@
-// The page's own storage (IndexedDB): springbox's results files, beamshot's shots and the student's name
-// outlive a reload and a closed tab until the user removes them. Each lab file keeps its own (labfile.js
+// The page's own storage (IndexedDB): springbox's results files, beamshot's shots, the student's name and
+// answers outlive a reload and a closed tab until the user removes them. Each lab file keeps its own (labfile.js
 // names it). Where the browser refuses storage (some private windows, some browsers for pages opened from
 // disk), open() resolves to null and the page keeps everything in memory only.
 
 const VERSION = 2;
 const FILES = 'files'; // one record per results file: { path, bytes, time, open, page } (open: still written)
 const SHOT = 'shot'; // one record per shot, keyed [time, page, n] (so two tabs never write one record)
+const ANSWER = 'answer:'; // the start of an answer's key in SETTINGS
 const OLD_SHOTS = 'shots'; // version 1: one record, key 'list', the whole shot list
-const SETTINGS = 'settings'; // key 'name': the name typed in "Your name"
+const SETTINGS = 'settings'; // key 'name': the name typed in "Your name"; 'answer:ID': an answer as typed
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -166,4 +167,16 @@ export class Store {
   }
 
   putYourName(name, kept) { this.write(SETTINGS, (s) => s.put(name, 'name'), undefined, kept); }
+
+  // The answers as typed: { quantity id: text }. Each is a record of its own, so that two tabs typing
+  // different answers never overwrite each other's.
+  async answers() {
+    const range = IDBKeyRange.bound(ANSWER, `${ANSWER}\uffff`);
+    const t = this.db.transaction(SETTINGS);
+    const [keys, values] = await Promise.all([request(t.objectStore(SETTINGS).getAllKeys(range)),
+      request(t.objectStore(SETTINGS).getAll(range))]);
+    return Object.fromEntries(keys.map((key, i) => [key.slice(ANSWER.length), values[i]]));
+  }
+
+  putAnswer(id, text, lost, kept) { this.write(SETTINGS, (s) => s.put(text, `${ANSWER}${id}`), lost, kept); }
 }

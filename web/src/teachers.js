@@ -8,20 +8,23 @@ import { zipSync, strToU8 } from 'fflate';
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
 import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
 import { centimetres, decimal, distanceFromScreen, scientific } from './spoken.js';
+import { DEFAULT_LEVEL, LEVELS } from './quantities.js';
 
 const $ = (id) => document.getElementById(id);
 
-// The student of this file, from its lab-student data block: { name, seed, apparatus, args }, or null in the
-// lab file itself. A block that cannot be read is reported rather than silently giving the built-in apparatus.
+// The student of this file, from its lab-student data block: { name, seed, version, level, apparatus, args },
+// or null in the lab file itself. A block that cannot be read is reported rather than silently giving the
+// built-in apparatus. A block without a level (a kit made before kits had levels) is of level 3.
 export function studentOfPage() {
   const block = $('lab-student');
   if (!block) return null;
   const data = JSON.parse(block.textContent);
   const seed = fromBase64(data.seed);
-  if (typeof data.name !== 'string' || seed.length !== 32) throw new Error('the lab-student block is damaged');
+  const level = data.level ?? DEFAULT_LEVEL;
+  if (typeof data.name !== 'string' || seed.length !== 32 || !LEVELS.includes(level)) throw new Error('the lab-student block is damaged');
   const apparatus = apparatusOf(seed);
   // The values come from the seed whatever the kit's version (a block without one is of version 1).
-  return { name: data.name, seed, version: data.kit || 1, apparatus, args: programArguments(apparatus) };
+  return { name: data.name, seed, version: data.kit || 1, level, apparatus, args: programArguments(apparatus) };
 }
 
 // The lab file's text as the page had it when it opened (pristine: a copy of the document made before the page
@@ -99,7 +102,7 @@ export function setUpTeachers(pristine, student, download) {
   });
 
   const csvName = 'answer-key.csv';
-  const fileOf = (entry) => studentFile(lab, entry.name, entry.seed, entry.version);
+  const fileOf = (entry) => studentFile(lab, entry.name, entry.seed, entry.version, entry.level);
 
   function fillTable() {
     const head = $('kit-table').tHead.rows[0];
@@ -136,13 +139,14 @@ export function setUpTeachers(pristine, student, download) {
   $('kit-make').addEventListener('click', async () => {
     if (making) return;
     const version = Number($('kit-version').value);
+    const level = Number($('kit-level').value);
     kit = null;
     $('kit-result').hidden = true;
     // The stretch of the key takes about a second (the page stays usable meanwhile): say so first.
     if (version === KIT_VERSION) status.textContent = 'Stretching the key… about a second.';
     making = true;
     try {
-      kit = await makeKit(key.value, $('kit-roster').value, { version });
+      kit = await makeKit(key.value, $('kit-roster').value, { version, level });
     } catch (error) {
       status.textContent = error.message;
       return;
@@ -152,7 +156,7 @@ export function setUpTeachers(pristine, student, download) {
     lab = lab || fileText(pristine);
     fillTable();
     $('kit-result').hidden = false;
-    status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'}: save the files and the answer key below.`;
+    status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'} at level ${level}: save the files and the answer key below.`;
   });
   $('kit-csv').addEventListener('click', () => download(csvName, answerKeyCsv(kit), 'text/csv'));
   $('kit-zip').addEventListener('click', () => {

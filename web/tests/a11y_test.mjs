@@ -112,7 +112,7 @@ async function expectFocus(page, want, what) {
   check(ring.style !== 'none' && ring.width >= 2 && ring.contrast >= 3, `focus ring ${what}: ${JSON.stringify(ring)}`);
 }
 
-// (1) axe-core in every state: just loaded, after shots, the springbox tab, after a run with its plot shown
+// (1) axe-core in every state: just loaded (the briefs opened), after shots, the springbox tab, after a run with its plot shown
 // (and the file's text opened), and, from the file on disk, all of it again in the dark theme and (Chromium)
 // a shot with forced colours (the colours do not depend on the way the page was opened).
 async function axeCase(browser, url) {
@@ -131,6 +131,8 @@ async function axeCase(browser, url) {
     }
     check(await page.evaluate((s) => matchMedia(`(prefers-color-scheme: ${s})`).matches, scheme), `the ${scheme} theme`);
     await waitForPrompt(page, 'beamshot', VOLTAGE);
+    // The briefs open, with their answer fields.
+    await page.evaluate(() => { for (const d of document.querySelectorAll('details.about')) d.open = true; });
     await axe(page, `${scheme}, just loaded`);
     // Shots of an earlier page in this browser are kept (the browser's storage): two more are awaited.
     const before = await page.evaluate(() => window.lab.beamshot.log.shots.length);

@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer, { Page, TimeoutError } from 'puppeteer-core';
 import { RESULTS_ROW } from '../src/results.js';
+import { KEY_COLUMNS } from '../src/variant.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -449,13 +450,13 @@ export function sameOutput(page, native, what) {
     `${what}: force ${f} N against ${expected[i]} N (within ${FORCE_TOLERANCE.toFixed(3)} N)`));
 }
 
-// The student's row of an answer key (CSV), as numbers by column.
+// The student's row of an answer key (CSV): its SI values (the columns of KEY_COLUMNS) as numbers by column.
 export function keyRow(csv, name) {
   const [head, ...rows] = csv.trim().split('\r\n');
   const columns = head.split(',');
   const row = rows.find((line) => line.startsWith(`${name},`));
   check(row, `answer key has a row for ${name}`);
-  return Object.fromEntries(columns.slice(1).map((c, i) => [c, Number(row.split(',')[i + 1])]));
+  return Object.fromEntries(KEY_COLUMNS.map((c) => [c, Number(row.split(',')[columns.indexOf(c)])]));
 }
 
 export function check(condition, message) {

@@ -229,13 +229,18 @@ async function downloadAll(browser, urls) {
   equal(await page.$eval('#work-status', (e) => e.textContent),
     'Download all: bench-experiments.zip saved with 1 shot and 2 results files.', 'the status after Download all');
   const stem = names[0].slice(0, -'.txt'.length);
-  equal(Object.keys(entries).sort().join(' | '), ['beamshot/shots.csv', 'beamshot/shots.json', 'manifest.json',
+  equal(Object.keys(entries).sort().join(' | '), ['answers.csv', 'beamshot/shots.csv', 'beamshot/shots.json', 'manifest.json',
     'springbox/files.json', `springbox/${stem}.csv`, `springbox/${stem}.txt`, 'springbox/results.csv', 'springbox/results.txt'].join(' | '),
   'the zip\'s entries');
   equal(entries['beamshot/shots.csv'], BOM + await page.evaluate(() => window.lab.beamshot.log.csv()), 'the shots in the zip');
   check(new RegExp(`^${BOM}${CSV_HEADER}\\n1000,5,3,-?[\\d.]+,-?[\\d.]+\\n$`).test(entries['beamshot/shots.csv']), 'one shot in the zip');
   equal(entries['beamshot/shots.json'], `${JSON.stringify(await page.evaluate(() => window.lab.beamshot.log.shots))}\n`, 'the shots as JSON');
-  equal(entries['manifest.json'], `${JSON.stringify({ student: null, page_version: PAGE_VERSION, fingerprint: null }, null, 2)}\n`, 'the lab file\'s manifest');
+  equal(entries['manifest.json'], `${JSON.stringify({ student: null, level: 3, kit: null, page_version: PAGE_VERSION, fingerprint: null }, null, 2)}\n`,
+    'the lab file\'s manifest');
+  // The lab file asks for all twelve answers; none typed.
+  const answerRows = entries['answers.csv'].split('\r\n');
+  equal(answerRows[0], `${BOM}quantity,label,unit,answer,typed`, 'answers.csv\'s header');
+  equal(answerRows.slice(1).filter((row) => row.endsWith(',,')).length, 12, 'blank answers in answers.csv');
   for (const name of names) {
     const s = name.slice(0, -'.txt'.length);
     equal(entries[`springbox/${name}`], texts[name], `${name} in the zip`);
@@ -275,8 +280,9 @@ print(json.dumps(out))`;
   if (run.error || run.status !== 0) throw new Error(`python3: ${run.error || run.stderr}`);
   for (const [name, [first, rows, widths]] of Object.entries(JSON.parse(run.stdout))) {
     check(csvs[name].startsWith(BOM), `${name} starts with a byte-order mark`);
-    check(first === 'voltage_V' || first === 'time_s', `${name}: Python reads the first heading as ${JSON.stringify(first)}`);
-    equal(widths.join(','), first === 'voltage_V' ? '5' : '3', `${name}: fields per row`);
+    const width = { voltage_V: '5', time_s: '3', quantity: '5' }[first];
+    check(width, `${name}: Python reads the first heading as ${JSON.stringify(first)}`);
+    equal(widths.join(','), width, `${name}: fields per row`);
     console.log(`${name}: starts with EF BB BF; Python's csv (utf-8-sig) reads ${rows} rows, the first heading ${first}`);
   }
 }
@@ -523,7 +529,8 @@ async function bringBack(browser, urls, opened) {
   const entries = unzipSync(zip);
   const seedHex = Buffer.from(kit[0].seed).toString('hex');
   const expected = createHmac('sha256', Buffer.from(seedHex, 'hex')).update('bench experiments hand-in fingerprint 1').digest().subarray(0, 16).toString('hex');
-  equal(JSON.stringify(JSON.parse(strFromU8(entries['manifest.json']))), JSON.stringify({ student: 'Ana Novak', page_version: PAGE_VERSION, fingerprint: expected }), 'the manifest');
+  equal(JSON.stringify(JSON.parse(strFromU8(entries['manifest.json']))), JSON.stringify({ student: 'Ana Novak', level: 3, kit: 2, page_version: PAGE_VERSION, fingerprint: expected }),
+    'the manifest');
   check(!strFromU8(entries['manifest.json']).includes(seedHex), 'the manifest does not give the seed away');
   const zipPath = join(opened.root, zipName);
   writeFileSync(zipPath, zip);

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { unzipSync, zipSync, strToU8 } from 'fflate';
 import { archive, readArchive } from '../../src/archive.js';
+import { answersCsv } from '../../src/answers.js';
 
 // An entry's text as it is, a byte-order mark shown as <BOM> (TextDecoder would drop it).
 const BOM = [0xef, 0xbb, 0xbf];
@@ -61,6 +62,22 @@ test('a zip read back gives its manifest, shots and results files with their tim
   assert.deepEqual(back.shots, shots);
   assert.deepEqual(back.files.map((f) => [f.name, new TextDecoder().decode(f.bytes), f.time, f.interrupted]),
     [['a.txt', 'first', t1, false], ['b.txt', 'cut short', t2, true]]);
+});
+
+test('the answers go in as answers.csv at the zip\'s top level and come back by quantity; a zip without them has none', () => {
+  const manifest = { student: 'Ana', level: 1, kit: 2, page_version: '1', fingerprint: '00' };
+  const typed = { charge_x_cm: '1,23', charge_y_cm: '', total_mass_kg: '1.875e0' };
+  const zip = archive([], [], Date.UTC(2026, 11, 16, 11), manifest, answersCsv(1, typed));
+  const got = unzipSync(zip);
+  assert.equal(strFromU8(got['answers.csv']), '<BOM>quantity,label,unit,answer,typed\r\ncharge_x_cm,x of the charge,cm,1.23,"1,23"\r\n'
+    + 'charge_y_cm,y of the charge,cm,,\r\ntotal_mass_kg,Total mass (box and both masses),kg,1.875,1.875e0\r\n');
+  const back = readArchive(zip);
+  assert.deepEqual(back.manifest, manifest);
+  assert.deepEqual([...back.answers], [['charge_x_cm', { answer: 1.23, typed: '1,23' }], ['charge_y_cm', { answer: null, typed: '' }],
+    ['total_mass_kg', { answer: 1.875, typed: '1.875e0' }]]);
+  assert.equal(readArchive(archive([], [], Date.UTC(2026, 0, 1), manifest)).answers, null);
+  const damaged = zipSync({ ...got, 'answers.csv': strToU8('quantity,"label\n') });
+  assert.throws(() => readArchive(damaged), /answers\.csv is damaged/);
 });
 
 test('an older zip (shots.csv only, no manifest) is read from its CSV, with or without a byte-order mark', () => {

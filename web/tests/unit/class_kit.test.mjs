@@ -68,6 +68,8 @@ test('without a key and without a terminal, or with a wrong option, the command 
   const cases = [
     [[ROSTER, join(dir, 'none')], {}, 2, /no class key: give --key-file FILE or set CLASS_KIT_KEY/],
     [['--kit-version', '3', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--kit-version takes 1 or 2/],
+    [['--level', '4', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--level takes 1, 2, 3, not "4"/],
+    [['--level', 'one', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--level takes 1, 2, 3, not "one"/],
     [['--kye', KEY, ROSTER, join(dir, 'none')], {}, 2, /Unknown option '--kye'/],
     [[ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: 'short key' }, 1, /at least 12 characters/],
   ];
@@ -80,6 +82,22 @@ test('without a key and without a terminal, or with a wrong option, the command 
   const help = run(['--help']);
   assert.equal(help.status, 0);
   assert.match(help.stdout, /--key KEY .*process list/s);
+  assert.match(help.stdout, /--level N +what each student's file asks for/);
+});
+
+test('--level 1 and 2 write the level into each student\'s file; level 3 leaves the files as they were', () => {
+  const block = (out, file) => JSON.parse(/<script id="lab-student" type="application\/json">(.*?)<\/script>/.exec(kitOf(out)[file])[1]);
+  for (const level of [1, 2, 3]) {
+    const out = join(dir, `level-${level}`);
+    const r = run(['--level', String(level), ROSTER, out], { CLASS_KIT_KEY: KEY });
+    assert.equal(r.status, 0, r.stderr);
+    assert.match(r.stdout, new RegExp(`level ${level}\\)`));
+    const { name, kit, level: written } = block(out, 'Anna-Virtanen.html');
+    assert.deepEqual([name, kit, written], ['Anna Virtanen', 2, level === 3 ? undefined : level]);
+    // The level changes what is asked, not the apparatus: the same answer key.
+    assert.equal(kitOf(out)['answer-key.csv'], reference['answer-key.csv']);
+    if (level === 3) assert.deepEqual(kitOf(out), reference);
+  }
 });
 
 // Runs the command on a pseudo-terminal (util-linux's script), answering each prompt when it shows; the

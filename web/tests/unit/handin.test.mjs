@@ -18,8 +18,13 @@ test('the fingerprint is the first 16 bytes of HMAC-SHA-256(seed, its label), in
 });
 
 test('the manifest names the student and the fingerprint; the lab file itself has neither', () => {
-  assert.deepEqual(manifestOf({ name: 'Ana', seed: seedA }, '0.1.0'), { student: 'Ana', page_version: '0.1.0', fingerprint: fingerprint(seedA) });
-  assert.deepEqual(manifestOf(null, '0.1.0'), { student: null, page_version: '0.1.0', fingerprint: null });
+  // A student's file says its level and kit version; a block without a level is level 3 (studentOfPage), and
+  // the lab file itself asks at level 3 and has no kit.
+  assert.deepEqual(manifestOf({ name: 'Ana', seed: seedA, version: 2, level: 1 }, '0.1.0'),
+    { student: 'Ana', level: 1, kit: 2, page_version: '0.1.0', fingerprint: fingerprint(seedA) });
+  assert.deepEqual(manifestOf({ name: 'Ana', seed: seedA, version: 1, level: 3 }, '0.1.0'),
+    { student: 'Ana', level: 3, kit: 1, page_version: '0.1.0', fingerprint: fingerprint(seedA) });
+  assert.deepEqual(manifestOf(null, '0.1.0'), { student: null, level: 3, kit: null, page_version: '0.1.0', fingerprint: null });
 });
 
 test('a zip comes into the file it was saved from; another file\'s is refused; one without a manifest, with a note', () => {

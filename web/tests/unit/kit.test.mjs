@@ -5,8 +5,10 @@ import { test } from 'node:test';
 
 import { wordlist } from '@scure/bip39/wordlists/english.js';
 
-import { MIN_KEY_LENGTH, answerKeyCsv, checkKey, fileNames, keyLength, makeKit, rosterNames, studentFile, suggestKey }
+import { MIN_KEY_LENGTH, answerKeyCsv, checkKey, fileNames, keyLength, makeKit, rosterNames, studentBlockText, studentFile, suggestKey }
   from '../../src/kit.js';
+import { parseCsv } from '../../src/csv.js';
+import { studentOfPage } from '../../src/teachers.js';
 
 test('a roster gives one name a line, blanks skipped; a name twice or none at all is refused', () => {
   assert.deepEqual(rosterNames('Anna Virtanen\r\n\n  Bo Li  \rGroup 3\n'), ['Anna Virtanen', 'Bo Li', 'Group 3']);
@@ -97,14 +99,15 @@ test('the answer key has its header, one row per student, and names a spreadshee
   const csv = answerKeyCsv(kit);
   assert.ok(csv.startsWith('\uFEFFstudent,'), 'a byte-order mark starts the answer key');
   const lines = csv.slice(1).split('\r\n');
-  assert.equal(lines[0], 'student,charge_x_m,charge_y_m,charge_z_m,charge_C,box_kg,upper_mass_kg,lower_mass_kg,'
-    + 'upper_spring_k_constant_N_per_m,upper_spring_k_linear_N_per_m2,lower_spring_k_constant_N_per_m,lower_spring_k_linear_N_per_m2');
+  // The columns of the first answer keys come first, as they were; the file and the students' units follow.
+  assert.ok(lines[0].startsWith('student,charge_x_m,charge_y_m,charge_z_m,charge_C,box_kg,upper_mass_kg,lower_mass_kg,'
+    + 'upper_spring_k_constant_N_per_m,upper_spring_k_linear_N_per_m2,lower_spring_k_constant_N_per_m,lower_spring_k_linear_N_per_m2,file,'), lines[0]);
   assert.equal(lines.length, 5);
   assert.equal(lines[4], '');
   assert.match(lines[1], /^Anna Virtanen,-?0\.\d+,/);
   assert.match(lines[2], /^"'=cmd\|""x""",/);
   assert.match(lines[3], /^"Smith, Jo",/);
-  for (const line of lines.slice(1, 4)) assert.equal(line.split(',').length, 12 + (line.startsWith('"Smith') ? 1 : 0));
+  for (const line of lines.slice(1, 4)) assert.equal(parseCsv(line)[0].length, 12 + 1 + 12);
   await assert.rejects(makeKit('short key', 'Anna'), /at least 12 characters/);
   // The same input, the same kit.
   assert.equal(answerKeyCsv(await makeKit('correct horse battery', 'Anna Virtanen\n=cmd|"x"\nSmith, Jo', { version: 1 })), csv);
@@ -117,4 +120,56 @@ test('a name that a spreadsheet would take for a formula gets a \' before it', a
   const csv = answerKeyCsv(await makeKit('correct horse battery', names.join('\n'), { version: 1 }));
   const firsts = csv.slice(1).split('\r\n').slice(1, -1).map((line) => line.split(',')[0]);
   assert.deepEqual(firsts, ["'=1+2", "'+1+2", "'-1+2", "'@SUM(A1)", 'a-b', '1+2']);
+});
+
+test('the answer key gives after its SI columns the file name and every quantity in the students\' units', async () => {
+  const kit = await makeKit('correct horse battery', 'Anna Virtanen\nSmith, Jo', { version: 1, level: 1 });
+  const [head, ...rows] = parseCsv(answerKeyCsv(kit));
+  assert.deepEqual(head.slice(12), ['file', 'charge_x_cm', 'charge_y_cm', 'charge_distance_cm', 'charge_C', 'total_mass_kg', 'box_kg',
+    'upper_mass_kg', 'lower_mass_kg', 'upper_k0_N_per_m', 'upper_k1_N_per_m2', 'lower_k0_N_per_m', 'lower_k1_N_per_m2']);
+  for (const [i, row] of rows.entries()) {
+    // Where a quantity's id is also an SI column's (kg and C are the students' units too), both hold one value.
+    const v = Object.fromEntries(head.map((column, j) => [column, j === 0 || column === 'file' ? row[j] : Number(row[j])]));
+    for (const id of ['charge_C', 'box_kg', 'upper_mass_kg', 'lower_mass_kg']) assert.equal(row[head.indexOf(id)], row[head.lastIndexOf(id)], id);
+    assert.equal(v.file, ['Anna-Virtanen.html', 'Smith-Jo.html'][i]);
+    // From the SI columns of the same row, by hand: cm = 100 m, the distance in front of the screen = -z.
+    const close = (a, b) => Math.abs(a - b) <= 1e-9 * Math.max(1, Math.abs(b));
+    assert.ok(close(v.charge_x_cm, 100 * v.charge_x_m) && close(v.charge_y_cm, 100 * v.charge_y_m), 'x and y in cm');
+    assert.ok(v.charge_distance_cm > 0 && close(v.charge_distance_cm, -100 * v.charge_z_m), 'the distance in cm');
+    assert.ok(close(v.total_mass_kg, v.box_kg + v.upper_mass_kg + v.lower_mass_kg), 'the total mass');
+    assert.equal(v.upper_k0_N_per_m, v.upper_spring_k_constant_N_per_m);
+    assert.equal(v.lower_k1_N_per_m2, v.lower_spring_k_linear_N_per_m2);
+    // No trail of binary rounding: at most the digits the drawn values have (0.1 mm, 1 g).
+    assert.match(row[head.indexOf('charge_x_cm')], /^-?\d+(\.\d{1,2})?$/);
+    assert.match(row[head.indexOf('total_mass_kg')], /^\d+(\.\d{1,3})?$/);
+  }
+});
+
+test('a kit\'s level goes into each file\'s block when it is 1 or 2; a block without one is read as level 3', async () => {
+  const seed = new Uint8Array(32).fill(7);
+  const seedText = Buffer.from(seed).toString('base64');
+  const cases = [
+    // version, level, the block, the level read back
+    [2, 1, { name: 'Bo', seed: seedText, kit: 2, level: 1 }, 1],
+    [2, 2, { name: 'Bo', seed: seedText, kit: 2, level: 2 }, 2],
+    [2, 3, { name: 'Bo', seed: seedText, kit: 2 }, 3],
+    [1, 1, { name: 'Bo', seed: seedText, level: 1 }, 1],
+    [1, 3, { name: 'Bo', seed: seedText }, 3],
+  ];
+  for (const [version, level, block, read] of cases) {
+    const text = studentBlockText('Bo', seed, version, level);
+    assert.deepEqual(JSON.parse(text), block, `version ${version}, level ${level}`);
+    assert.match(studentFile(LAB, 'Bo', seed, version, level), new RegExp(`>${text.replace(/[+/]/g, '\\$&')}</script>`));
+    globalThis.document = { getElementById: (id) => (id === 'lab-student' ? { textContent: text } : null) };
+    const student = studentOfPage();
+    assert.deepEqual([student.name, student.version, student.level], ['Bo', version, read]);
+  }
+  // A level that is none of the kit's is a damaged block, not a quiet level 3.
+  globalThis.document = { getElementById: () => ({ textContent: JSON.stringify({ name: 'Bo', seed: seedText, kit: 2, level: 4 }) }) };
+  assert.throws(() => studentOfPage(), /damaged/);
+  delete globalThis.document;
+  const kit = await makeKit('correct horse battery', 'Bo', { version: 1, level: 2 });
+  assert.equal(kit[0].level, 2);
+  assert.equal((await makeKit('correct horse battery', 'Bo', { version: 1 }))[0].level, 3);
+  for (const level of [0, 4, 2.5, '2']) await assert.rejects(makeKit('correct horse battery', 'Bo', { version: 1, level }), /There is no level/);
 });
