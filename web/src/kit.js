@@ -119,13 +119,15 @@ export async function makeKit(key, rosterText, { version = KIT_VERSION, level = 
 // The answer key: a header row, then one row per student, lines ended with CRLF as CSV has them. It starts
 // with a byte-order mark, so that spreadsheet programs read it as UTF-8 (names with accents or in other
 // scripts arrive intact) rather than in the computer's local code page. After the SI values come the
-// student's file name and every quantity in the units the students answer in (whatever the kit's level), to
-// 12 significant digits: a change of unit leaves no trail of binary rounding (3.4000000000000004 cm).
+// student's file name and every quantity in the units the students answer in (whatever the kit's level) that
+// has no column yet (kg and C are the students' units too), to 12 significant digits: a change of unit leaves
+// no trail of binary rounding (3.4000000000000004 cm).
+const STUDENT_UNITS = QUANTITIES.filter((q) => !KEY_COLUMNS.includes(q.id));
 export function answerKeyCsv(kit) {
-  const rows = [['student', ...KEY_COLUMNS, 'file', ...QUANTITIES.map((q) => q.id)].join(',')];
+  const rows = [['student', ...KEY_COLUMNS, 'file', ...STUDENT_UNITS.map((q) => q.id)].join(',')];
   for (const student of kit) {
     rows.push([csvField(student.name), ...KEY_COLUMNS.map((column) => csvField(student.apparatus[column])),
-      csvField(student.fileName), ...QUANTITIES.map((q) => csvField(Number(q.truth(student.apparatus).toPrecision(12))))].join(','));
+      csvField(student.fileName), ...STUDENT_UNITS.map((q) => csvField(Number(q.truth(student.apparatus).toPrecision(12))))].join(','));
   }
   return `\uFEFF${rows.join('\r\n')}\r\n`;
 }

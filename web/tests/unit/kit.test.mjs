@@ -107,7 +107,7 @@ test('the answer key has its header, one row per student, and names a spreadshee
   assert.match(lines[1], /^Anna Virtanen,-?0\.\d+,/);
   assert.match(lines[2], /^"'=cmd\|""x""",/);
   assert.match(lines[3], /^"Smith, Jo",/);
-  for (const line of lines.slice(1, 4)) assert.equal(parseCsv(line)[0].length, 12 + 1 + 12);
+  for (const line of lines.slice(1, 4)) assert.equal(parseCsv(line)[0].length, 12 + 1 + 8);
   await assert.rejects(makeKit('short key', 'Anna'), /at least 12 characters/);
   // The same input, the same kit.
   assert.equal(answerKeyCsv(await makeKit('correct horse battery', 'Anna Virtanen\n=cmd|"x"\nSmith, Jo', { version: 1 })), csv);
@@ -125,12 +125,12 @@ test('a name that a spreadsheet would take for a formula gets a \' before it', a
 test('the answer key gives after its SI columns the file name and every quantity in the students\' units', async () => {
   const kit = await makeKit('correct horse battery', 'Anna Virtanen\nSmith, Jo', { version: 1, level: 1 });
   const [head, ...rows] = parseCsv(answerKeyCsv(kit));
-  assert.deepEqual(head.slice(12), ['file', 'charge_x_cm', 'charge_y_cm', 'charge_distance_cm', 'charge_C', 'total_mass_kg', 'box_kg',
-    'upper_mass_kg', 'lower_mass_kg', 'upper_k0_N_per_m', 'upper_k1_N_per_m2', 'lower_k0_N_per_m', 'lower_k1_N_per_m2']);
+  // Quantities already in a column of their own (kg and C) are not written twice.
+  assert.deepEqual(head.slice(12), ['file', 'charge_x_cm', 'charge_y_cm', 'charge_distance_cm', 'total_mass_kg',
+    'upper_k0_N_per_m', 'upper_k1_N_per_m2', 'lower_k0_N_per_m', 'lower_k1_N_per_m2']);
+  assert.equal(new Set(head).size, head.length, 'every column has a name of its own');
   for (const [i, row] of rows.entries()) {
-    // Where a quantity's id is also an SI column's (kg and C are the students' units too), both hold one value.
     const v = Object.fromEntries(head.map((column, j) => [column, j === 0 || column === 'file' ? row[j] : Number(row[j])]));
-    for (const id of ['charge_C', 'box_kg', 'upper_mass_kg', 'lower_mass_kg']) assert.equal(row[head.indexOf(id)], row[head.lastIndexOf(id)], id);
     assert.equal(v.file, ['Anna-Virtanen.html', 'Smith-Jo.html'][i]);
     // From the SI columns of the same row, by hand: cm = 100 m, the distance in front of the screen = -z.
     const close = (a, b) => Math.abs(a - b) <= 1e-9 * Math.max(1, Math.abs(b));
