@@ -74,38 +74,29 @@ function chargeAcross(args) {
   return centre(fine, fire(args, fine.map(([x, y]) => [V, x, y])));
 }
 
-// Distance (m) and charge (C, negative: it repels electrons) from a voltage scan at four aims 2, 4, 8 and 16 cm
-// from the charge (towards the detector's centre), each at 200, 400, 800 and 1600 V (16 shots). A point charge at L
-// in front of the screen deflects an electron passing it at b, accelerated through V, by
-// k|q| (L + √(b² + L²)) / (2 V b) at the screen (small angles): the slope of the radial deflection against
-// 1/V at each aim, fitted through the origin, gives |q| (L + √(b² + L²)) for each b, and L and |q| follow
-// by least squares over L.
+// Distance (m) and charge (C, negative: it repels electrons) from a voltage scan at five aims 4, 6, 9, 13 and
+// 18 cm from the charge (towards the detector's centre), each at 150, 300 and 600 V, each shot twice (30
+// shots). A point charge at L in front of the screen deflects an electron passing it at b, accelerated
+// through V, by k|q| (L + √(b² + L²)) / (2 V b) at the screen (small angles); L and |q| by least squares of
+// the radial deflections over L.
 function chargeAlong(args, [cx, cy]) {
   const outward = Math.hypot(cx, cy) > 0.5 ? [-cx / Math.hypot(cx, cy), -cy / Math.hypot(cx, cy)] : [1, 0];
-  const voltages = [200, 400, 800, 1600];
-  const aims = [2, 4, 8, 16].map((b) => [clampAim(cx + b * outward[0]), clampAim(cy + b * outward[1])]);
-  const shots = aims.flatMap(([x, y]) => voltages.map((V) => [V, x, y]));
+  const aims = [4, 6, 9, 13, 18].map((b) => [clampAim(cx + b * outward[0]), clampAim(cy + b * outward[1])]);
+  const shots = aims.flatMap(([x, y]) => [150, 300, 600].flatMap((V) => [[V, x, y], [V, x, y]]));
   const hits = fire(args, shots);
-  const slopes = [];
-  aims.forEach(([x, y], j) => {
+  const points = [];
+  shots.forEach(([V, x, y], i) => {
+    if (!hits[i]) return;
     const b = Math.hypot(x - cx, y - cy) / 100;
-    const u = [(x - cx) / (100 * b), (y - cy) / (100 * b)];
-    let [sxy, sxx] = [0, 0];
-    voltages.forEach((V, i) => {
-      const hit = hits[j * voltages.length + i];
-      if (!hit) return;
-      const deflection = ((hit[0] - x) * u[0] + (hit[1] - y) * u[1]) / 100;
-      sxy += deflection / V;
-      sxx += 1 / V ** 2;
-    });
-    if (sxx > 0) slopes.push({ b, slope: sxy / sxx });
+    const deflection = ((hits[i][0] - x) * (x - cx) + (hits[i][1] - y) * (y - cy)) / (100 * 100 * b);
+    points.push({ V, b, deflection });
   });
   let best = { error: Infinity };
   for (let L = 0.01; L <= 0.5; L += 0.0005) {
-    // |q| by least squares of the relative residuals, for this L.
-    const g = slopes.map(({ b, slope }) => (K * (L + Math.hypot(b, L))) / (2 * b) / slope);
-    const q = g.reduce((s, x) => s + x, 0) / g.reduce((s, x) => s + x * x, 0);
-    const error = g.reduce((s, x) => s + (1 - q * x) ** 2, 0);
+    // |q| by least squares for this L.
+    const g = points.map(({ V, b }) => (K * (L + Math.hypot(b, L))) / (2 * V * b));
+    const q = points.reduce((s, p, i) => s + p.deflection * g[i], 0) / g.reduce((s, x) => s + x * x, 0);
+    const error = points.reduce((s, p, i) => s + (p.deflection - q * g[i]) ** 2, 0);
     if (error < best.error) best = { error, L, q };
   }
   return { distance: best.L, charge: -best.q };

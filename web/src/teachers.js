@@ -3,7 +3,7 @@
 // page's own text. Names and values are shown as text only.
 
 import { wordlist } from '@scure/bip39/wordlists/english.js';
-import { zipSync, strToU8 } from 'fflate';
+import { AsyncZipDeflate, Zip, strToU8 } from 'fflate';
 
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
 import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
@@ -155,14 +155,77 @@ export function setUpTeachers(pristine, student, download) {
     status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'}: save the files and the answer key below.`;
   });
   $('kit-csv').addEventListener('click', () => download(csvName, answerKeyCsv(kit), 'text/csv'));
-  $('kit-zip').addEventListener('click', () => {
-    status.textContent = 'Packing the files…';
-    // Let the status show before the packing holds the page for a moment.
-    setTimeout(() => {
-      const files = { [csvName]: strToU8(answerKeyCsv(kit)) };
-      for (const entry of kit) files[entry.fileName] = strToU8(fileOf(entry));
-      download('class-kit.zip', zipSync(files, { level: 6 }), 'application/zip');
-      status.textContent = `class-kit.zip saved: ${kit.length} lab file${kit.length === 1 ? '' : 's'} and ${csvName}.`;
-    }, 0);
+  let packing = false;
+  $('kit-zip').addEventListener('click', async () => {
+    if (packing) return;
+    packing = true;
+    const count = kit.length;
+    const files = [[csvName, () => strToU8(answerKeyCsv(kit))], ...kit.map((entry) => [entry.fileName, () => strToU8(fileOf(entry))])];
+    status.textContent = `Packing the files… 0 of ${count}`;
+    try {
+      let packed = 0;
+      const zip = await packZip(files, (name) => {
+        if (name !== csvName) status.textContent = `Packing the files… ${++packed} of ${count}`;
+      });
+      download('class-kit.zip', zip, 'application/zip');
+      status.textContent = `class-kit.zip saved: ${count} lab file${count === 1 ? '' : 's'} and ${csvName}.`;
+    } catch (error) {
+      status.textContent = `The zip could not be made: ${error.message}`;
+    } finally {
+      packing = false;
+    }
   });
+}
+
+// The kit's zip: DEFLATE level 1. The students' files are the same 1.2 MB lab file but for a small block,
+// which level 1 packs to about a third of it, nearly as small as level 6 does (13.6 against 12.6 MB for 30
+// students) in a fraction of the time; stored (level 0), the zip would be 39 MB.
+const ZIP_LEVEL = 1;
+
+// Packs files ([name, make], make() giving the bytes, called when the file's turn comes) into a zip off the
+// main thread: fflate deflates each file in a worker of its own, as many at a time as the computer has
+// cores, so that the page stays responsive. onFile(name) once a file is packed; resolves to the zip's bytes.
+function packZip(files, onFile) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    const zip = new Zip((error, chunk, final) => {
+      if (error) {
+        zip.terminate();
+        reject(error);
+        return;
+      }
+      chunks.push(chunk);
+      if (final) resolve(joined(chunks));
+    });
+    let started = 0;
+    let done = 0;
+    const start = () => {
+      const [name, make] = files[started++];
+      const file = new AsyncZipDeflate(name, { level: ZIP_LEVEL });
+      zip.add(file);
+      const forward = file.ondata;
+      file.ondata = (error, chunk, final) => {
+        forward(error, chunk, final);
+        if (error || !final) return;
+        done++;
+        onFile(name);
+        if (started < files.length) start();
+        else if (done === files.length) zip.end();
+      };
+      file.push(make(), true);
+    };
+    const parallel = Math.max(1, Math.min(files.length, navigator.hardwareConcurrency || 2));
+    for (let i = 0; i < parallel; i++) start();
+  });
+}
+
+// Chunks of bytes as one array.
+function joined(chunks) {
+  const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes;
 }

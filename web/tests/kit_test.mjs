@@ -15,6 +15,7 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { unzipSync } from 'fflate';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -197,8 +198,14 @@ async function pageKit(browser, url, { dir }) {
   const file = join(dir, 'from-page', 'Anna-Virtanen.html');
   mkdirSync(dirname(file));
   writeFileSync(file, await downloaded(page, 'Anna-Virtanen.html'));
+  // The zip, packed in the background: the answer key and each student's file as the page saves them alone.
   await page.click('#kit-zip');
-  await downloaded(page, 'class-kit.zip');
+  const zip = unzipSync(new Uint8Array(await downloadedBytes(page, 'class-kit.zip')));
+  equal(Object.keys(zip).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files in the zip');
+  check(Buffer.from(zip['answer-key.csv']).equals(await downloadedBytes(page, 'answer-key.csv')), 'the zip\'s answer key');
+  equal(new TextDecoder().decode(zip['Anna-Virtanen.html']), readFileSync(file, 'utf8'), 'the zip\'s file of Anna Virtanen');
+  equal(await page.evaluate(() => document.getElementById('kit-status').textContent),
+    'class-kit.zip saved: 2 lab files and answer-key.csv.', 'the status after the zip');
   // A kit of the first version (made before the key was stretched), as the command remakes it.
   await page.evaluate(() => {
     const version = document.getElementById('kit-version');
