@@ -3,7 +3,7 @@
 // page's own text. Names and values are shown as text only.
 
 import { wordlist } from '@scure/bip39/wordlists/english.js';
-import { AsyncZipDeflate, Zip, strToU8 } from 'fflate';
+import { Zip, strToU8 } from 'fflate';
 
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
 import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
@@ -155,14 +155,33 @@ export function setUpTeachers(pristine, student, download) {
     status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'}: save the files and the answer key below.`;
   });
   $('kit-csv').addEventListener('click', () => download(csvName, answerKeyCsv(kit), 'text/csv'));
+  // A student's file as bytes, made quickly: a student's file is the lab file but for its head and the block
+  // after <body>, so only the head is made for each student (studentFile of the head alone) and the rest,
+  // the same for all, is encoded once.
+  function studentBytes() {
+    const head = lab.slice(0, lab.indexOf('<body>') + '<body>'.length);
+    const headOf = (entry) => studentFile(head, entry.name, entry.seed, entry.version);
+    const whole = fileOf(kit[0]);
+    if (!whole.startsWith(headOf(kit[0]))) throw new Error('the lab file is not as the kit expects');
+    const rest = strToU8(whole.slice(headOf(kit[0]).length));
+    return (entry) => {
+      const start = strToU8(headOf(entry));
+      const bytes = new Uint8Array(start.length + rest.length);
+      bytes.set(start);
+      bytes.set(rest, start.length);
+      return bytes;
+    };
+  }
+
   let packing = false;
   $('kit-zip').addEventListener('click', async () => {
     if (packing) return;
     packing = true;
     const count = kit.length;
-    const files = [[csvName, () => strToU8(answerKeyCsv(kit))], ...kit.map((entry) => [entry.fileName, () => strToU8(fileOf(entry))])];
     status.textContent = `Packing the files… 0 of ${count}`;
     try {
+      const bytesOf = studentBytes();
+      const files = [[csvName, () => strToU8(answerKeyCsv(kit))], ...kit.map((entry) => [entry.fileName, () => bytesOf(entry)])];
       let packed = 0;
       const zip = await packZip(files, (name) => {
         if (name !== csvName) status.textContent = `Packing the files… ${++packed} of ${count}`;
@@ -182,40 +201,62 @@ export function setUpTeachers(pristine, student, download) {
 // students) in a fraction of the time; stored (level 0), the zip would be 39 MB.
 const ZIP_LEVEL = 1;
 
-// Packs files ([name, make], make() giving the bytes, called when the file's turn comes) into a zip off the
-// main thread: fflate deflates each file in a worker of its own, as many at a time as the computer has
-// cores, so that the page stays responsive. onFile(name) once a file is packed; resolves to the zip's bytes.
+// Packs files ([name, make], make() giving the bytes) into a zip: workers deflate them (the page's zip-worker
+// block run from a Blob URL, as the programs' workers are), one per core up to four, each file to the first
+// free one, so that the page stays responsive; the page puts each into the zip as it comes back. onFile(name)
+// once a file is packed; resolves to the zip's bytes.
 function packZip(files, onFile) {
+  const url = URL.createObjectURL(new Blob([$('zip-worker').textContent], { type: 'text/javascript' }));
+  const count = Math.max(1, Math.min(files.length, navigator.hardwareConcurrency || 2, 4));
+  const workers = Array.from({ length: count }, () => new Worker(url));
+  const stop = () => {
+    for (const worker of workers) worker.terminate();
+    URL.revokeObjectURL(url);
+  };
   return new Promise((resolve, reject) => {
+    const fail = (error) => {
+      stop();
+      reject(error);
+    };
     const chunks = [];
     const zip = new Zip((error, chunk, final) => {
       if (error) {
-        zip.terminate();
-        reject(error);
+        fail(error);
         return;
       }
       chunks.push(chunk);
-      if (final) resolve(joined(chunks));
+      if (final) {
+        stop();
+        resolve(joined(chunks));
+      }
     });
-    let started = 0;
-    let done = 0;
-    const start = () => {
-      const [name, make] = files[started++];
-      const file = new AsyncZipDeflate(name, { level: ZIP_LEVEL });
-      zip.add(file);
-      const forward = file.ondata;
-      file.ondata = (error, chunk, final) => {
-        forward(error, chunk, final);
-        if (error || !final) return;
-        done++;
-        onFile(name);
-        if (started < files.length) start();
-        else if (done === files.length) zip.end();
-      };
-      file.push(make(), true);
+    let sent = 0;
+    let packed = 0;
+    const send = (worker) => {
+      const [name, make] = files[sent++];
+      const bytes = make();
+      worker.postMessage({ level: ZIP_LEVEL, name, bytes }, [bytes.buffer]);
     };
-    const parallel = Math.max(1, Math.min(files.length, navigator.hardwareConcurrency || 2));
-    for (let i = 0; i < parallel; i++) start();
+    for (const worker of workers) {
+      worker.onmessage = ({ data }) => {
+        if (data.error) {
+          fail(new Error(data.error));
+          return;
+        }
+        // The zip's entry: the deflated bytes with what the worker worked out (fflate's ZipInputFile).
+        const entry = {
+          filename: data.name, size: data.size, crc: data.crc, compression: data.compression, flag: data.flag,
+          ondata: null, terminate: () => {},
+        };
+        zip.add(entry);
+        entry.ondata(null, data.data, true);
+        onFile(data.name);
+        if (sent < files.length) send(worker);
+        if (++packed === files.length) zip.end();
+      };
+      worker.onerror = (event) => fail(new Error(event.message || 'the packing stopped'));
+      send(worker);
+    }
   });
 }
 
