@@ -162,8 +162,9 @@ export function setUpTeachers(pristine, student, download) {
     const head = lab.slice(0, lab.indexOf('<body>') + '<body>'.length);
     const headOf = (entry) => studentFile(head, entry.name, entry.seed, entry.version);
     const whole = fileOf(kit[0]);
-    if (!whole.startsWith(headOf(kit[0]))) throw new Error('the lab file is not as the kit expects');
-    const rest = strToU8(whole.slice(headOf(kit[0]).length));
+    const firstHead = headOf(kit[0]);
+    if (!whole.startsWith(firstHead)) throw new Error('the lab file is not as the kit expects');
+    const rest = strToU8(whole.slice(firstHead.length));
     return (entry) => {
       const start = strToU8(headOf(entry));
       const bytes = new Uint8Array(start.length + rest.length);
@@ -196,9 +197,10 @@ export function setUpTeachers(pristine, student, download) {
   });
 }
 
-// The kit's zip: DEFLATE level 1. The students' files are the same 1.2 MB lab file but for a small block,
-// which level 1 packs to about a third of it, nearly as small as level 6 does (13.6 against 12.6 MB for 30
-// students) in a fraction of the time; stored (level 0), the zip would be 39 MB.
+// The kit's zip: DEFLATE level 1. The students' files are the same 1.3 MB lab file but for a small block,
+// which level 1 packs to about a third, nearly as small as level 6 (13.6 against 12.4 MB for 30 students) in
+// about two thirds of the time; stored (level 0) it would be quicker to make but 39 MB, more
+// than many e-mail and course platforms accept as one file.
 const ZIP_LEVEL = 1;
 
 // Packs files ([name, make], make() giving the bytes) into a zip: workers deflate them (the page's zip-worker
@@ -243,16 +245,20 @@ function packZip(files, onFile) {
           fail(new Error(data.error));
           return;
         }
-        // The zip's entry: the deflated bytes with what the worker worked out (fflate's ZipInputFile).
-        const entry = {
-          filename: data.name, size: data.size, crc: data.crc, compression: data.compression, flag: data.flag,
-          ondata: null, terminate: () => {},
-        };
-        zip.add(entry);
-        entry.ondata(null, data.data, true);
-        onFile(data.name);
-        if (sent < files.length) send(worker);
-        if (++packed === files.length) zip.end();
+        try {
+          // The zip's entry: the deflated bytes with what the worker worked out (fflate's ZipInputFile).
+          const entry = {
+            filename: data.name, size: data.size, crc: data.crc, compression: data.compression, flag: data.flag,
+            ondata: null, terminate: () => {},
+          };
+          zip.add(entry);
+          entry.ondata(null, data.data, true);
+          onFile(data.name);
+          if (sent < files.length) send(worker);
+          if (++packed === files.length) zip.end();
+        } catch (error) {
+          fail(error);
+        }
       };
       worker.onerror = (event) => fail(new Error(event.message || 'the packing stopped'));
       send(worker);
