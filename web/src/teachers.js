@@ -155,23 +155,16 @@ export function setUpTeachers(pristine, student, download) {
     status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'}: save the files and the answer key below.`;
   });
   $('kit-csv').addEventListener('click', () => download(csvName, answerKeyCsv(kit), 'text/csv'));
-  // A student's file as bytes, made quickly: a student's file is the lab file but for its head and the block
-  // after <body>, so only the head is made for each student (studentFile of the head alone) and the rest,
-  // the same for all, is encoded once.
-  function studentBytes() {
+  // The students' files for the zip: each is the lab file but for its head and the block after <body>, so the
+  // rest, the same for all, is encoded (and packed) once, and only the start is made for each student
+  // (studentFile of the head alone). Returns { rest, startOf(entry) }, bytes.
+  function studentParts() {
     const head = lab.slice(0, lab.indexOf('<body>') + '<body>'.length);
     const headOf = (entry) => studentFile(head, entry.name, entry.seed, entry.version);
     const whole = fileOf(kit[0]);
     const firstHead = headOf(kit[0]);
     if (!whole.startsWith(firstHead)) throw new Error('the lab file is not as the kit expects');
-    const rest = strToU8(whole.slice(firstHead.length));
-    return (entry) => {
-      const start = strToU8(headOf(entry));
-      const bytes = new Uint8Array(start.length + rest.length);
-      bytes.set(start);
-      bytes.set(rest, start.length);
-      return bytes;
-    };
+    return { rest: strToU8(whole.slice(firstHead.length)), startOf: (entry) => strToU8(headOf(entry)) };
   }
 
   let packing = false;
@@ -181,10 +174,13 @@ export function setUpTeachers(pristine, student, download) {
     const count = kit.length;
     status.textContent = `Packing the files… 0 of ${count}`;
     try {
-      const bytesOf = studentBytes();
-      const files = [[csvName, () => strToU8(answerKeyCsv(kit))], ...kit.map((entry) => [entry.fileName, () => bytesOf(entry)])];
+      const { rest, startOf } = studentParts();
+      const files = [
+        { name: csvName, make: () => strToU8(answerKeyCsv(kit)), withShared: false },
+        ...kit.map((entry) => ({ name: entry.fileName, make: () => startOf(entry), withShared: true })),
+      ];
       let packed = 0;
-      const zip = await packZip(files, (name) => {
+      const zip = await packZip(files, rest, (name) => {
         if (name !== csvName) status.textContent = `Packing the files… ${++packed} of ${count}`;
       });
       download('class-kit.zip', zip, 'application/zip');
@@ -203,11 +199,12 @@ export function setUpTeachers(pristine, student, download) {
 // than many e-mail and course platforms accept as one file.
 const ZIP_LEVEL = 1;
 
-// Packs files ([name, make], make() giving the bytes) into a zip: workers deflate them (the page's zip-worker
-// block run from a Blob URL, as the programs' workers are), one per core up to four, each file to the first
-// free one, so that the page stays responsive; the page puts each into the zip as it comes back. onFile(name)
-// once a file is packed; resolves to the zip's bytes.
-function packZip(files, onFile) {
+// Packs files ({ name, make, withShared }: make() gives the file's bytes, or its start when the shared bytes
+// follow it) into a zip: workers deflate them (the page's zip-worker block run from a Blob URL, as the
+// programs' workers are), one per core up to four, each file to the first free one, so that the page stays
+// responsive; the page puts each into the zip as it comes back. onFile(name) once a file is packed; resolves
+// to the zip's bytes.
+function packZip(files, shared, onFile) {
   const url = URL.createObjectURL(new Blob([$('zip-worker').textContent], { type: 'text/javascript' }));
   const count = Math.max(1, Math.min(files.length, navigator.hardwareConcurrency || 2, 4));
   const workers = Array.from({ length: count }, () => new Worker(url));
@@ -235,9 +232,9 @@ function packZip(files, onFile) {
     let sent = 0;
     let packed = 0;
     const send = (worker) => {
-      const [name, make] = files[sent++];
-      const bytes = make();
-      worker.postMessage({ level: ZIP_LEVEL, name, bytes }, [bytes.buffer]);
+      const { name, make, withShared } = files[sent++];
+      const start = make();
+      worker.postMessage({ level: ZIP_LEVEL, name, start, withShared }, [start.buffer]);
     };
     for (const worker of workers) {
       worker.onmessage = ({ data }) => {
@@ -261,6 +258,7 @@ function packZip(files, onFile) {
         }
       };
       worker.onerror = (event) => fail(new Error(event.message || 'the packing stopped'));
+      worker.postMessage({ level: ZIP_LEVEL, shared });
       send(worker);
     }
   });
