@@ -193,10 +193,9 @@ export function setUpTeachers(pristine, student, download) {
   });
 }
 
-// The kit's zip: DEFLATE level 1. The students' files are the same 1.3 MB lab file but for a small block,
-// which level 1 packs to about a third, nearly as small as level 6 (13.6 against 12.4 MB for 30 students) in
-// about two thirds of the time; stored (level 0) it would be quicker to make but 39 MB, more
-// than many e-mail and course platforms accept as one file.
+// The kit's zip: DEFLATE level 1. The shared rest of the students' files packs to about a third (13.6 MB for
+// 30 students); level 6 gives 12.6 MB in about a fifth more time, and stored (level 0) the zip would be 39 MB,
+// more than many e-mail and course platforms accept as one file.
 const ZIP_LEVEL = 1;
 
 // Packs files ({ name, make, withShared }: make() gives the file's bytes, or its start when the shared bytes
