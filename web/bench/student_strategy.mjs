@@ -104,7 +104,7 @@ function chargeAlong(args, [cx, cy]) {
 
 // ---- springbox ----
 
-// Rest for 0.5 s, a kick (0.05 s at 4 m/s², then 0.05 s at -4 m/s², which stops the box 5 mm higher), then
+// Rest for 0.5 s, a kick (0.05 s at 5 m/s², then 0.05 s at -5 m/s², which stops the box 12.5 mm higher), then
 // 4 s at rest while the masses ring; samples every 10 ms.
 const SEQUENCE = { rest: 0.5, kick: 0.05, accel: 5, ring: 4 };
 const ROW = /^\|\s*(-?\d+\.\d\d)\s*\|\s*(-?\d+\.\d\d)\s*\|\s*([+-]\d+\.\d\d)\s*\|$/;
