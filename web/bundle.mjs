@@ -56,6 +56,19 @@ const bundled = await build({
   // that the same sources make the same bytes.
   absWorkingDir: here,
 });
+// The class kit's zip worker (src/zip_worker.js with the parts of fflate it uses), bundled apart: a data block
+// that the page runs as a worker from a Blob URL, as it runs the programs' workers.
+const zipWorker = await build({
+  entryPoints: [join(src, 'zip_worker.js')],
+  bundle: true,
+  minifySyntax: true,
+  format: 'iife',
+  charset: 'utf8',
+  legalComments: 'eof',
+  logLevel: 'warning',
+  write: false,
+  absWorkingDir: here,
+});
 const scripts = [
   `'use strict';\n${read(join(worker, 'messages.js'))}\n${bundled.outputFiles[0].text}`,
 ].map((text, i) => inlinable(text, `script ${i}`));
@@ -88,6 +101,7 @@ for (const program of ['beamshot', 'springbox']) {
   data.push(block(`${program}-wasm`, 'application/octet-stream',
     readFileSync(join(programDir, `${program}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));
 }
+data.push(block('zip-worker', 'text/plain', zipWorker.outputFiles[0].text));
 data.push(block('third-party-notices', 'text/plain', read(noticesFile)));
 data.push(block('teachers-guide', 'text/plain', read(join(here, '..', 'docs', 'teachers.md'))));
 const body = [...data, ...scripts.map((text) => `<script>${text}</script>`)].join('\n');

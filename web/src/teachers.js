@@ -3,7 +3,7 @@
 // page's own text. Names and values are shown as text only.
 
 import { wordlist } from '@scure/bip39/wordlists/english.js';
-import { zipSync, strToU8 } from 'fflate';
+import { Zip, strToU8 } from 'fflate';
 
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
 import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
@@ -159,14 +159,121 @@ export function setUpTeachers(pristine, student, download) {
     status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'} at level ${level}: save the files and the answer key below.`;
   });
   $('kit-csv').addEventListener('click', () => download(csvName, answerKeyCsv(kit), 'text/csv'));
-  $('kit-zip').addEventListener('click', () => {
-    status.textContent = 'Packing the files…';
-    // Let the status show before the packing holds the page for a moment.
-    setTimeout(() => {
-      const files = { [csvName]: strToU8(answerKeyCsv(kit)) };
-      for (const entry of kit) files[entry.fileName] = strToU8(fileOf(entry));
-      download('class-kit.zip', zipSync(files, { level: 6 }), 'application/zip');
-      status.textContent = `class-kit.zip saved: ${kit.length} lab file${kit.length === 1 ? '' : 's'} and ${csvName}.`;
-    }, 0);
+  // The students' files for the zip: each is the lab file but for its head and the block after <body>, so the
+  // rest, the same for all, is encoded (and packed) once, and only the start is made for each student
+  // (studentFile of the head alone). Returns { rest, startOf(entry) }, bytes.
+  function studentParts() {
+    const head = lab.slice(0, lab.indexOf('<body>') + '<body>'.length);
+    const headOf = (entry) => studentFile(head, entry.name, entry.seed, entry.version);
+    const whole = fileOf(kit[0]);
+    const firstHead = headOf(kit[0]);
+    if (!whole.startsWith(firstHead)) throw new Error('the lab file is not as the kit expects');
+    return { rest: strToU8(whole.slice(firstHead.length)), startOf: (entry) => strToU8(headOf(entry)) };
+  }
+
+  let packing = false;
+  $('kit-zip').addEventListener('click', async () => {
+    if (packing) return;
+    packing = true;
+    const count = kit.length;
+    status.textContent = `Packing the files… 0 of ${count}`;
+    try {
+      const { rest, startOf } = studentParts();
+      const files = [
+        { name: csvName, make: () => strToU8(answerKeyCsv(kit)), withShared: false },
+        ...kit.map((entry) => ({ name: entry.fileName, make: () => startOf(entry), withShared: true })),
+      ];
+      let packed = 0;
+      const zip = await packZip(files, rest, (name) => {
+        if (name !== csvName) status.textContent = `Packing the files… ${++packed} of ${count}`;
+      });
+      download('class-kit.zip', zip, 'application/zip');
+      status.textContent = `class-kit.zip saved: ${count} lab file${count === 1 ? '' : 's'} and ${csvName}.`;
+    } catch (error) {
+      status.textContent = `The zip could not be made: ${error.message}`;
+    } finally {
+      packing = false;
+    }
   });
+}
+
+// The kit's zip: DEFLATE level 1. The shared rest of the students' files packs to about a third (13.6 MB for
+// 30 students); level 6 gives 12.6 MB in about a fifth more time, and stored (level 0) the zip would be 39 MB,
+// more than many e-mail and course platforms accept as one file.
+const ZIP_LEVEL = 1;
+
+// Packs files ({ name, make, withShared }: make() gives the file's bytes, or its start when the shared bytes
+// follow it) into a zip: workers deflate them (the page's zip-worker block run from a Blob URL, as the
+// programs' workers are), one per core up to four, each file to the first free one, so that the page stays
+// responsive; the page puts each into the zip as it comes back. onFile(name) once a file is packed; resolves
+// to the zip's bytes.
+function packZip(files, shared, onFile) {
+  const url = URL.createObjectURL(new Blob([$('zip-worker').textContent], { type: 'text/javascript' }));
+  const count = Math.max(1, Math.min(files.length, navigator.hardwareConcurrency || 2, 4));
+  const workers = Array.from({ length: count }, () => new Worker(url));
+  const stop = () => {
+    for (const worker of workers) worker.terminate();
+    URL.revokeObjectURL(url);
+  };
+  return new Promise((resolve, reject) => {
+    const fail = (error) => {
+      stop();
+      reject(error);
+    };
+    const chunks = [];
+    const zip = new Zip((error, chunk, final) => {
+      if (error) {
+        fail(error);
+        return;
+      }
+      chunks.push(chunk);
+      if (final) {
+        stop();
+        resolve(joined(chunks));
+      }
+    });
+    let sent = 0;
+    let packed = 0;
+    const send = (worker) => {
+      const { name, make, withShared } = files[sent++];
+      const start = make();
+      worker.postMessage({ level: ZIP_LEVEL, name, start, withShared }, [start.buffer]);
+    };
+    for (const worker of workers) {
+      worker.onmessage = ({ data }) => {
+        if (data.error) {
+          fail(new Error(data.error));
+          return;
+        }
+        try {
+          // The zip's entry: the deflated bytes with what the worker worked out (fflate's ZipInputFile).
+          const entry = {
+            filename: data.name, size: data.size, crc: data.crc, compression: data.compression, flag: data.flag,
+            ondata: null, terminate: () => {},
+          };
+          zip.add(entry);
+          entry.ondata(null, data.data, true);
+          onFile(data.name);
+          if (sent < files.length) send(worker);
+          if (++packed === files.length) zip.end();
+        } catch (error) {
+          fail(error);
+        }
+      };
+      worker.onerror = (event) => fail(new Error(event.message || 'the packing stopped'));
+      worker.postMessage({ level: ZIP_LEVEL, shared });
+      send(worker);
+    }
+  });
+}
+
+// Chunks of bytes as one array.
+function joined(chunks) {
+  const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes;
 }

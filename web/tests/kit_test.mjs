@@ -15,8 +15,10 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { unzipSync } from 'fflate';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
+import { crc32 } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import {
   ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, downloadedBytes, equal, keyRow, launch, makeKit, openPage, parseOptions,
@@ -197,8 +199,17 @@ async function pageKit(browser, url, { dir }) {
   const file = join(dir, 'from-page', 'Anna-Virtanen.html');
   mkdirSync(dirname(file));
   writeFileSync(file, await downloaded(page, 'Anna-Virtanen.html'));
+  // The zip, packed in the background: the answer key and each student's file as the page saves them alone.
   await page.click('#kit-zip');
-  await downloaded(page, 'class-kit.zip');
+  const zipBytes = await downloadedBytes(page, 'class-kit.zip');
+  const zip = unzipSync(new Uint8Array(zipBytes));
+  equal(Object.keys(zip).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files in the zip');
+  const crcs = zipCrcs(zipBytes);
+  for (const [name, bytes] of Object.entries(zip)) equal(crcs[name], crc32(bytes), `the CRC-32 of ${name} in the zip`);
+  check(Buffer.from(zip['answer-key.csv']).equals(await downloadedBytes(page, 'answer-key.csv')), 'the zip\'s answer key');
+  equal(new TextDecoder().decode(zip['Anna-Virtanen.html']), readFileSync(file, 'utf8'), 'the zip\'s file of Anna Virtanen');
+  equal(await page.evaluate(() => document.getElementById('kit-status').textContent),
+    'class-kit.zip saved: 2 lab files and answer-key.csv.', 'the status after the zip');
   // A kit of the first version (made before the key was stretched), as the command remakes it.
   await page.evaluate(() => {
     const version = document.getElementById('kit-version');
@@ -215,6 +226,20 @@ async function pageKit(browser, url, { dir }) {
   if (page.errors.length) throw new Error(`errors in the page: ${page.errors.join('; ')}`);
   await page.close();
   await checkStudentFile(browser, file, name, keyRow(csv, name));
+}
+
+// Each entry's CRC-32 as the zip's central directory gives it (zip tools refuse an entry whose CRC is wrong),
+// by name.
+function zipCrcs(zip) {
+  const end = zip.lastIndexOf(Buffer.from('PK\x05\x06', 'latin1'));
+  const crcs = {};
+  let at = zip.readUInt32LE(end + 16);
+  for (let i = 0; i < zip.readUInt16LE(end + 10); i++) {
+    const nameLength = zip.readUInt16LE(at + 28);
+    crcs[zip.toString('utf8', at + 46, at + 46 + nameLength)] = zip.readUInt32LE(at + 16);
+    at += 46 + nameLength + zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
+  }
+  return crcs;
 }
 
 const CASES = { cli_file: cliFile, page_kit: pageKit };
