@@ -183,9 +183,16 @@ export function setUpTeachers(pristine, student, download) {
         { name: csvName, make: () => strToU8(answerKeyCsv(kit)), withShared: false },
         ...kit.map((entry) => ({ name: entry.fileName, make: () => startOf(entry), withShared: true })),
       ];
+      // The count at most once a second: the status line is read out by screen readers, which would
+      // otherwise queue a number for every file.
       let packed = 0;
+      let shown = Date.now();
       const zip = await packZip(files, rest, (name) => {
-        if (name !== csvName) status.textContent = `Packing the files… ${++packed} of ${count}`;
+        if (name !== csvName) packed += 1;
+        if (Date.now() - shown >= 1000) {
+          shown = Date.now();
+          status.textContent = `Packing the files… ${packed} of ${count}`;
+        }
       });
       download('class-kit.zip', zip, 'application/zip');
       status.textContent = `class-kit.zip saved: ${count} lab file${count === 1 ? '' : 's'} and ${csvName}.`;
