@@ -1,6 +1,9 @@
 // A real screen reader listens to the page: Orca under a virtual X server, speaking through
 // speech-dispatcher into a log, while Firefox ESR or Chromium shows the single file from disk and xdotool types
-// on the keyboard. The test asserts on what Orca said, down to a results file walked row by row under its plot.
+// on the keyboard. The test asserts on what Orca said, and a scripted student finds from it alone what the
+// others see: the charge's quadrant from six shots by walking the detector with the arrow keys, and from a
+// springbox run with a jolt, walked row by row under its plot, the force at rest and after the jump and the
+// period of the swinging, checked against the results file as the page downloads it.
 //
 //   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]
 //
