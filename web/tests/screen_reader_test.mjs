@@ -22,7 +22,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { ROW, poll } from './lab.mjs';
+import { PATIENCE, ROW, poll } from './lab.mjs';
 
 const { values: args } = parseArgs({
   options: {
@@ -203,13 +203,13 @@ function find(said, what, from) {
   return end < 0 ? -1 : from + ends.findIndex((e) => e >= end);
 }
 
-// Waits until `what` is said from utterance `from` on, reading the speech log (within PATIENCE); resolves to
-// where (find), or to -1.
-function waitToHear(what, from) {
+// Waits until `what` is said from utterance `from` on, reading the speech log (within PATIENCE, or the
+// timeout given); resolves to where (find), or to -1.
+function waitToHear(what, from, timeout = PATIENCE) {
   return poll(async () => {
     const at = find(heard(), what, from);
     return at >= 0 && { at };
-  }, { what: `${what}` }).then((found) => found.at, () => -1);
+  }, { what: `${what}`, timeout }).then((found) => found.at, () => -1);
 }
 
 const failures = [];
@@ -487,10 +487,20 @@ const RUN = 'ear';
 // changes, walks on row by row past the jolt to the last row and finds the period of the swinging from the
 // times said; Page Down and Page Up go a second on and back, Home and End to the ends.
 const WALK_STOP = /(\d+(?:\.\d+)?) seconds,? (\u2212|minus )?(\d+(?:\.\d+)?) newtons/;
+// A stop not said within RESAY_MS of its key is asked for again, once, as a person who heard nothing presses
+// the key again (Orca now and then passes over a slider's change of value); the walk counts these.
+const RESAY_MS = 5000;
+let resaid = 0;
 async function walkHeard(key, why) {
   const from = heard().length;
   press(key);
-  const at = await waitToHear(WALK_STOP, from);
+  let at = await waitToHear(WALK_STOP, from, RESAY_MS);
+  if (at < 0) {
+    resaid++;
+    console.log(`${why}: nothing said after ${RESAY_MS} ms, the key pressed again`);
+    press(key);
+    at = await waitToHear(WALK_STOP, from);
+  }
   if (at < 0) { fail(`${why}: no stop said`); return null; }
   const text = heard().slice(from, at + 1).map((u) => u.text).join(' ');
   const m = WALK_STOP.exec(text);
@@ -584,12 +594,13 @@ async function rowsWalked() {
   if (!stop || stop.time !== last) fail(`Right did not reach the last row (${last} s): ${stop && stop.text}`);
   if (!home || home.time !== 0 || !/first row/.test(home.text)) fail(`Home: ${home && home.text}`);
   if (!end || end.time !== last || !end.last) fail(`End: ${end && end.text}`);
+  if (resaid > 1) fail(`${resaid} stops of the walk were said only when their key was pressed again`);
   const heardPeriod = periodHeard(swing);
   const filePeriod = periodOfFile(rows.filter((r) => r[0] > changes[2]).map((r) => r[1]));
   if (!(Math.abs(heardPeriod / filePeriod - 1) <= 0.1)) fail(`the period heard (${heardPeriod} s) not within 10 % of the file's (${filePeriod} s)`);
   console.log(`listener (${args.engine}): at rest ${rest && rest.force} N (file ${fileAt(0)[1]} N); after the jump ${jump && jump.force} N `
     + `at ${jump && jump.time} s (file ${jump && fileAt(jump.time) && fileAt(jump.time)[1]} N); period ${heardPeriod.toFixed(3)} s from `
-    + `${swing.length} rows (file ${filePeriod.toFixed(2)} s)`);
+    + `${swing.length} rows (file ${filePeriod.toFixed(2)} s); keys pressed again: ${resaid}`);
 }
 
 async function main() {
