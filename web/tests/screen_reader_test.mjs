@@ -1,6 +1,9 @@
 // A real screen reader listens to the page: Orca under a virtual X server, speaking through
 // speech-dispatcher into a log, while Firefox ESR or Chromium shows the single file from disk and xdotool types
-// on the keyboard. The test asserts on what Orca said, down to a results file walked row by row under its plot.
+// on the keyboard. The test asserts on what Orca said, and a scripted student finds from it alone what the
+// others see: the charge's quadrant from six shots by walking the detector with the arrow keys, and from a
+// springbox run with a jolt, walked row by row under its plot, the force at rest and after the jump and the
+// period of the swinging, checked against the results file as the page downloads it.
 //
 //   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]
 //
@@ -19,7 +22,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { poll } from './lab.mjs';
+import { PATIENCE, ROW, poll } from './lab.mjs';
 
 const { values: args } = parseArgs({
   options: {
@@ -69,7 +72,9 @@ const home = join(root, 'home');
 const config = join(root, 'config');
 const data = join(root, 'data');
 const runtime = join(root, 'runtime');
-for (const dir of [home, config, data, runtime, join(root, 'cache'), join(config, 'speech-dispatcher', 'modules'),
+// Where the browser saves what the page downloads.
+const downloads = join(root, 'downloads');
+for (const dir of [home, config, data, runtime, downloads, join(root, 'cache'), join(config, 'speech-dispatcher', 'modules'),
   join(data, 'orca')]) mkdirSync(dir, { recursive: true, mode: 0o700 });
 chmodSync(runtime, 0o700);
 const speechLog = join(root, 'speech.log');
@@ -198,13 +203,13 @@ function find(said, what, from) {
   return end < 0 ? -1 : from + ends.findIndex((e) => e >= end);
 }
 
-// Waits until `what` is said from utterance `from` on, reading the speech log (within PATIENCE); resolves to
-// where (find), or to -1.
-function waitToHear(what, from) {
+// Waits until `what` is said from utterance `from` on, reading the speech log (within PATIENCE, or the
+// timeout given); resolves to where (find), or to -1.
+function waitToHear(what, from, timeout = PATIENCE) {
   return poll(async () => {
     const at = find(heard(), what, from);
     return at >= 0 && { at };
-  }, { what: `${what}` }).then((found) => found.at, () => -1);
+  }, { what: `${what}`, timeout }).then((found) => found.at, () => -1);
 }
 
 const failures = [];
@@ -222,7 +227,7 @@ function xdotool(...argv) {
 const typed = [];
 function typeLine(text) {
   typed.push(text);
-  if (text) xdotool('type', '--delay', String(KEY_PAUSE), text);
+  if (text) xdotool('type', '--delay', String(KEY_PAUSE), '--', text);
   xdotool('key', '--delay', String(KEY_PAUSE), 'Return');
 }
 function press(...keys) {
@@ -242,6 +247,9 @@ function launchBrowser(url) {
       ['app.normandy.enabled', false], ['extensions.update.enabled', false], ['browser.translations.enable', false],
       ['network.captive-portal-service.enabled', false], ['network.connectivity-service.enabled', false],
       ['browser.newtab.preload', false], ['browser.startup.page', 0],
+      // Downloads saved to the test's folder without a question, the downloads panel left closed.
+      ['browser.download.folderList', 2], ['browser.download.dir', downloads], ['browser.download.useDownloadDir', true],
+      ['browser.download.alwaysOpenPanel', false], ['browser.download.panel.shown', true],
     ].map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`).join(''));
     return start(browsers.firefox, ['--no-remote', '--profile', profile, url]);
   }
@@ -249,6 +257,10 @@ function launchBrowser(url) {
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--password-store=basic',
     '--disable-gpu', `--user-data-dir=${profile}`, '--window-position=0,0', '--window-size=1280,1000'];
   if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  // Downloads saved to the test's folder without a question.
+  mkdirSync(join(profile, 'Default'));
+  writeFileSync(join(profile, 'Default', 'Preferences'),
+    JSON.stringify({ download: { default_directory: downloads, prompt_for_download: false, directory_upgrade: true } }));
   return start(browsers.chromium, [...flags, url]);
 }
 
@@ -262,10 +274,13 @@ const ECHO = /Electron beam fired with parameters \(x, y, V\) (=|equals) \(/;
 const OUTCOME = /Electron detected at \(x, y\) (=|equals) \(|Electron not detected/;
 const SPRINGBOX_WAITING = /You can write multiple instructions on the same line|Waiting for a line of commands/;
 const LISTING = 'Current experiment sequence:';
-const STEP = /Accelerate the box with a (=|equals) (\+|plus )1\.00 (m\/s\^2|metres per second squared) for 0\.10 seconds\./;
+const STEP = /Accelerate the box with a (=|equals) (\+|plus )5\.00 (m\/s\^2|metres per second squared) for 0\.10 seconds\./;
 const BAD_LINE = 'Invalid entry. Please try again.';
 const NAME_PROMPT = 'Enter name for output file';
 const ENDED = 'Experiment ended successfully.';
+
+// What Orca says of a control that the focus reaches: its name, then its role or its state.
+const CONTROL_SAID = /(button|slider|combo box|check box|collapsed|expanded|link|entry|spin button|page tab)\b/i;
 
 // What is said of the control the focus moved to after Shift+Tab: the first utterance from `from` on that is
 // not the key echo of Shift (within PATIENCE), or '' when none came.
@@ -280,6 +295,9 @@ async function expect(what, from, why) {
   if (at < 0) fail(`${why}: "${what}" was not said`);
   return at < 0 ? from : at;
 }
+
+// Six shots of 30 V around the centre, aimed at (x, y) cm.
+const AIMS = [[-10, -10], [-10, 10], [10, 10], [10, -10], [0, 14], [-14, 0]];
 
 async function beamshot() {
   // On arrival the page puts the focus in beamshot's terminal: the question waiting is said.
@@ -305,19 +323,20 @@ async function beamshot() {
   let from = heard().length;
   typeLine('abc');
   at = await expect(BAD_VOLTAGE, from, 'after "abc"');
-  // The first shot answered prompt by prompt, the others each on one line.
-  typeLine('1000');
+  // Six shots of 30 V around the centre: the first answered prompt by prompt, the others each on one line.
+  const [first, ...others] = AIMS.map(([x, y]) => `30 ${x} ${y}`);
+  const [v, x, y] = first.split(' ');
+  typeLine(v);
   at = await expect(X, at, 'after the voltage');
-  typeLine('5');
+  typeLine(x);
   at = await expect(Y, at, 'after x');
   from = at;
-  typeLine('3');
-  await shot(1, from, '1000 5 3');
-  const lines = ['2000 -3 4', '500 10 -10', '8000 0 0', '100 20 20', '3000 -15 7', '1 0 0', '10000 -20 -20'];
-  for (let i = 0; i < lines.length; i++) {
+  typeLine(y);
+  await shot(1, from, first);
+  for (let i = 0; i < others.length; i++) {
     from = heard().length;
-    typeLine(lines[i]);
-    await shot(i + 2, from, lines[i]);
+    typeLine(others[i]);
+    await shot(i + 2, from, others[i]);
   }
 }
 
@@ -342,11 +361,91 @@ async function shot(n, from, line) {
   if (count(ECHO) !== 1 || count(OUTCOME) !== 1) fail(`shot ${n}: echo said ${count(ECHO)} times, outcome ${count(OUTCOME)} times`);
 }
 
+// The detector walked by ear: Tab to "Explore the detector by keys", Orca's focus mode (Insert+A) so that the
+// arrow keys reach the page, then the arrows from the centre to each point aimed at, and N to the newest shot.
+// Each stop is said as its place and the shots there; the listener checks each place against the keys
+// pressed and finds the charge's quadrant from the moves heard, where the lines of the moves meet.
+const STOP_SAID = /\(([^,()]+), ([^,()]+)\) cm: (no shot here|Shot)/;
+const SHOT_SAID = /Shot (\d+): aimed at \(([^,()]+), ([^,()]+)\) cm, hit \(([^,()]+), ([^,()]+)\) cm/g;
+// A number as Orca says it: a minus sign as a sign or a word.
+const spokenNumber = (text) => Number(text.trim().replace(/^(\u2212|minus |-) ?/, '-'));
+// From the centre (the first key's stop) to each aim: 5 cm steps with Shift, 1 cm without.
+const ROUTE = ['Right', 'shift+Left', 'shift+Left', 'shift+Down', 'shift+Down', // (-10, -10)
+  'shift+Up', 'shift+Up', 'shift+Left', 'Right', // (-14, 0)
+  'Left', 'shift+Up', 'shift+Up', 'shift+Right', // (-10, 10)
+  'shift+Right', 'shift+Right', 'shift+Up', 'Down', // (0, 14)
+  'Up', 'shift+Right', 'shift+Right', 'shift+Down', // (10, 10)
+  'shift+Down', 'shift+Down', 'shift+Down', 'shift+Down']; // (10, -10)
+async function detectorWalked() {
+  let from;
+  let onExplore = false;
+  for (let presses = 0; presses < 10 && !onExplore; presses++) {
+    from = heard().length;
+    press('Tab');
+    const at = await waitToHear(CONTROL_SAID, from);
+    if (at < 0) break;
+    onExplore = /Explore the detector by keys/i.test(heard()[at].text);
+  }
+  if (!onExplore) throw new Error('Tab did not reach "Explore the detector by keys"');
+  from = heard().length;
+  press('Insert+a');
+  await expect(/focus mode/i, from, 'Insert+A on the explorer');
+  const shots = new Map();
+  const stops = [];
+  // Says one key's stop; the shots said are kept by number.
+  const stopHeard = async (key) => {
+    const start = heard().length;
+    press(key);
+    const at = await waitToHear(STOP_SAID, start);
+    if (at < 0) throw new Error(`${key} on the explorer: no stop said`);
+    const text = heard().slice(start, at + 1).map((u) => u.text).join(' ');
+    stops.push(`${key}: ${text}`);
+    for (const m of text.matchAll(SHOT_SAID)) shots.set(Number(m[1]), m.slice(2).map(spokenNumber));
+    const [, x, y] = STOP_SAID.exec(text);
+    return { x: spokenNumber(x), y: spokenNumber(y), text };
+  };
+  // Where the keys take the cursor, worked out here.
+  let cursor = null;
+  for (const key of ROUTE) {
+    const [shift, arrow] = key.includes('+') ? [5, key.split('+')[1]] : [1, key];
+    const [dx, dy] = { Left: [-1, 0], Right: [1, 0], Up: [0, 1], Down: [0, -1] }[arrow];
+    cursor = cursor ? { x: cursor.x + shift * dx, y: cursor.y + shift * dy } : { x: 0, y: 0 };
+    const stop = await stopHeard(key);
+    if (stop.x !== cursor.x || stop.y !== cursor.y) fail(`${key}: the stop said is not (${cursor.x}, ${cursor.y}): ${stop.text}`);
+  }
+  const newest = await stopHeard('n');
+  if (!/Newest shot/.test(newest.text) || !/Shot 6:/.test(newest.text)) fail(`N: not the newest shot: ${newest.text}`);
+  for (const [i, [x, y]] of AIMS.entries()) {
+    const heardShot = shots.get(i + 1);
+    if (!heardShot || heardShot[0] !== x || heardShot[1] !== y) fail(`shot ${i + 1} not heard at its aim (${x}, ${y}): ${heardShot}`);
+  }
+  // The point nearest all the lines of the moves, by least squares (the sum of I - u u^T over the lines).
+  let a11 = 0; let a12 = 0; let a22 = 0; let b1 = 0; let b2 = 0;
+  for (const [ax, ay, hx, hy] of shots.values()) {
+    const length = Math.hypot(hx - ax, hy - ay);
+    if (!(length > 0)) continue;
+    const ux = (hx - ax) / length;
+    const uy = (hy - ay) / length;
+    const p11 = 1 - ux * ux; const p12 = -ux * uy; const p22 = 1 - uy * uy;
+    a11 += p11; a12 += p12; a22 += p22;
+    b1 += p11 * ax + p12 * ay; b2 += p12 * ax + p22 * ay;
+  }
+  const det = a11 * a22 - a12 * a12;
+  const cx = (b1 * a22 - b2 * a12) / det;
+  const cy = (a11 * b2 - a12 * b1) / det;
+  const quadrant = `${cx > 0 ? 'right' : 'left'} and ${cy > 0 ? 'up' : 'down'}`;
+  // The built-in apparatus's charge is at (5.435, -2.593) cm: right of the centre and below it.
+  if (quadrant !== 'right and down') fail(`the charge's quadrant heard: ${quadrant}, at (${cx}, ${cy}) cm`);
+  console.log(`listener (${args.engine}): ${shots.size} shots heard, their moves meet at (${cx.toFixed(2)}, ${cy.toFixed(2)}) cm, `
+    + `${quadrant}; the charge is at (5.44, -2.59) cm, right and down`);
+  console.log(`detector walked:\n  ${stops.join('\n  ')}`);
+}
+
 async function springbox() {
   // Back to the row of tabs (Shift+Tab until the beamshot tab is said), to springbox's tab (Right) and into
   // its terminal (Tab).
   let onTab = false;
-  for (let presses = 0; presses < 6 && !onTab; presses++) {
+  for (let presses = 0; presses < 12 && !onTab; presses++) {
     const from = heard().length;
     press('shift+Tab');
     onTab = /beamshot.*tab/i.test(await focusSaid(from));
@@ -363,9 +462,9 @@ async function springbox() {
   at = await expect(SPRINGBOX_WAITING, at, 'springbox\'s question on arrival');
 
   from = heard().length;
-  typeLine('0.1 1');
-  at = await expect(LISTING, from, 'after "0.1 1", the listing');
-  await expect(STEP, at, 'after "0.1 1", the step in the listing');
+  typeLine(SEQUENCE);
+  at = await expect(LISTING, from, `after "${SEQUENCE}", the listing`);
+  await expect(STEP, at, `after "${SEQUENCE}", the jolt's first step in the listing`);
   from = heard().length;
   typeLine('1 zebra');
   await expect(BAD_LINE, from, 'after "1 zebra"');
@@ -373,56 +472,135 @@ async function springbox() {
   typeLine('begin');
   await expect(NAME_PROMPT, from, 'after "begin"');
   from = heard().length;
-  typeLine('quagga');
+  typeLine(RUN);
   await expect(ENDED, from, 'the run\'s end');
 }
 
-// The run's file heard: Tab to "Walk through the rows" under its plot, then its keys, each stop said as time,
-// force and acceleration; the listener finds the force at rest and the jump where the acceleration changes,
-// and checks that Page Down goes a second on and End to the last row.
-// What Orca says of a control that the focus reaches: its name, then its role or its state.
-const CONTROL_SAID = /(button|slider|combo box|check box|collapsed|expanded|link|entry|spin button|page tab)\b/i;
+// The run: 0.3 s at rest, a jolt (0.1 s at +5 m/s², 0.1 s at -5, the box at rest again), then 1.2 s with the
+// masses swinging; its results file is named RUN.
+const SEQUENCE = '0.3 0 0.1 5 0.1 -5 1.2 0';
+const RUN = 'ear';
+
+// The run's file heard: Tab to "Walk through the rows" under its plot (on the way, "Download" saves the file,
+// which the listener's findings are checked against), then its keys, each stop said as time, force and
+// acceleration. The listener finds the force at rest and after the jump where the acceleration first
+// changes, walks on row by row past the jolt to the last row and finds the period of the swinging from the
+// times said; Page Down and Page Up go a second on and back, Home and End to the ends.
 const WALK_STOP = /(\d+(?:\.\d+)?) seconds,? (\u2212|minus )?(\d+(?:\.\d+)?) newtons/;
+// A stop not said within RESAY_MS of its key is asked for again, once, as a person who heard nothing presses
+// the key again (Orca now and then passes over a slider's change of value); the walk counts these.
+const RESAY_MS = 5000;
+let resaid = 0;
 async function walkHeard(key, why) {
   const from = heard().length;
   press(key);
-  const at = await waitToHear(WALK_STOP, from, 5000);
+  let at = await waitToHear(WALK_STOP, from, RESAY_MS);
+  if (at < 0) {
+    resaid++;
+    console.log(`${why}: nothing said after ${RESAY_MS} ms, the key pressed again`);
+    press(key);
+    at = await waitToHear(WALK_STOP, from);
+  }
   if (at < 0) { fail(`${why}: no stop said`); return null; }
   const text = heard().slice(from, at + 1).map((u) => u.text).join(' ');
   const m = WALK_STOP.exec(text);
-  return { time: Number(m[1]), force: (m[2] ? -1 : 1) * Number(m[3]), change: /acceleration changes/.test(text), text };
+  return {
+    time: Number(m[1]), force: (m[2] ? -1 : 1) * Number(m[3]), change: /acceleration changes/.test(text), last: /last row/.test(text), text,
+  };
 }
+
+// The period of a swinging force heard at the stops ({ time, force }): the mean time between upward
+// crossings of its mean, the force smoothed over five rows against the sensor's noise.
+function periodHeard(stops) {
+  const smooth = stops.map((_, i) => {
+    const near = stops.slice(Math.max(0, i - 2), i + 3);
+    return near.reduce((sum, s) => sum + s.force, 0) / near.length;
+  });
+  const mean = smooth.reduce((sum, f) => sum + f, 0) / smooth.length;
+  const ups = [];
+  for (let i = 1; i < smooth.length; i++) if (smooth[i - 1] < mean && smooth[i] >= mean) ups.push(stops[i].time);
+  return ups.length >= 2 ? (ups[ups.length - 1] - ups[0]) / (ups.length - 1) : NaN;
+}
+
+// The period of the file's force (rows of 0.01 s), found apart: the first peak of its autocorrelation.
+function periodOfFile(forces) {
+  const mean = forces.reduce((sum, f) => sum + f, 0) / forces.length;
+  const centred = forces.map((f) => f - mean);
+  const corr = (lag) => centred.slice(lag).reduce((sum, f, i) => sum + f * centred[i], 0) / (centred.length - lag);
+  let lag = 1;
+  while (lag < centred.length / 2 && !(corr(lag) < 0)) lag++;
+  let best = lag;
+  for (let l = lag; l < (centred.length * 2) / 3; l++) if (corr(l) > corr(best)) best = l;
+  return best * 0.01;
+}
+
 async function rowsWalked() {
-  let from = heard().length;
-  typeLine('0.3 0 0.1 5 0.1 -5 1 0 begin');
-  await expect(NAME_PROMPT, from, 'a second run');
-  from = heard().length;
-  typeLine('ear');
-  await expect(ENDED, from, 'the second run\'s end');
   // Each Tab is followed until the control it reached is said (its role ends what is said of it), so that
   // what one press brings is never taken for the next's.
+  let from;
   let onWalk = false;
   for (let presses = 0; presses < 16 && !onWalk; presses++) {
     from = heard().length;
     press('Tab');
     const at = await waitToHear(CONTROL_SAID, from);
     if (at < 0) break;
-    onWalk = /Walk through the rows|slider/i.test(heard()[at].text);
+    const said = heard()[at].text;
+    if (said.includes(`Download ${RUN}.txt`)) press('Return');
+    onWalk = /Walk through the rows|slider/i.test(said);
   }
   if (!onWalk) throw new Error('Tab did not reach "Walk through the rows"');
   // The slider comes with its first row said (Home there changes nothing, and nothing is said).
   const arrival = heard().slice(from).map((u) => u.text).join(' ');
   const first = WALK_STOP.exec(arrival);
   if (!first || Number(first[1]) !== 0) fail(`the slider's first stop: ${arrival}`);
-  const rest = first && { time: 0, force: (first[2] ? -1 : 1) * Number(first[3]), change: false, text: arrival };
+  const rest = first && { time: 0, force: (first[2] ? -1 : 1) * Number(first[3]) };
   let stop = rest;
   for (let i = 0; i < 40 && stop && !stop.change; i++) stop = await walkHeard('Right', 'Right');
-  const page = await walkHeard('Next', 'Page Down');
+  const jump = stop;
+  const pageDown = await walkHeard('Next', 'Page Down');
+  const pageUp = await walkHeard('Prior', 'Page Up');
+  // On past the jolt's two other changes of acceleration, then row by row to the last row.
+  for (let changes = 0; changes < 2 && stop; ) {
+    stop = await walkHeard('Right', 'Right through the jolt');
+    if (stop && stop.change) changes++;
+  }
+  const jolt = stop;
+  const swing = [];
+  for (let i = 0; i < 200 && stop && !stop.last; i++) {
+    stop = await walkHeard('Right', 'Right through the swinging');
+    if (stop) swing.push(stop);
+  }
+  const home = await walkHeard('Home', 'Home');
   const end = await walkHeard('End', 'End');
-  if (!stop || !stop.change || Math.abs(stop.time - 0.3) > 0.011) fail(`the jump not heard at 0.3 s: ${stop && stop.text}`);
-  if (!page || Math.abs(page.time - stop.time - 1) > 0.001) fail(`Page Down did not go a second on: ${page && page.text}`);
-  if (!end || end.time !== 1.5 || !/last row/.test(end.text)) fail(`End: ${end && end.text}`);
-  console.log(`listener (${args.engine}): at rest ${rest && rest.force} N, after the jump ${stop && stop.force} N at ${stop && stop.time} s`);
+
+  // The file as the page saved it.
+  const saved = join(downloads, `${RUN}.txt`);
+  // The file is whole once its last line, after the rows, is there.
+  await poll(async () => existsSync(saved) && readFileSync(saved, 'utf8').includes(ENDED), { what: `${saved} downloaded` }).catch(() => {});
+  if (!existsSync(saved)) throw new Error(`"Download ${RUN}.txt" saved no file`);
+  const rows = readFileSync(saved, 'utf8').split('\n').map((l) => ROW.exec(l)).filter(Boolean).map((m) => m.slice(1, 4).map(Number));
+  const fileAt = (t) => rows.find((r) => Math.abs(r[0] - t) < 0.001);
+  const changes = rows.filter((r, i) => i > 0 && r[2] !== rows[i - 1][2]).map((r) => r[0]);
+  const last = rows[rows.length - 1][0];
+  if (!jump || !jump.change || jump.time !== changes[0]) fail(`the jump not heard at the file's first change (${changes[0]} s): ${jump && jump.text}`);
+  if (!jolt || jolt.time !== changes[2]) fail(`the jolt's end not heard at the file's third change (${changes[2]} s): ${jolt && jolt.text}`);
+  for (const [what, s] of [['at rest', rest], ['after the jump', jump]]) {
+    if (!s || !fileAt(s.time) || Math.abs(s.force - fileAt(s.time)[1]) > 0.05) {
+      fail(`the force ${what} not heard within 0.05 N of the file: ${s && s.force} N at ${s && s.time} s`);
+    }
+  }
+  if (!pageDown || !jump || Math.abs(pageDown.time - jump.time - 1) > 0.001) fail(`Page Down did not go a second on: ${pageDown && pageDown.text}`);
+  if (!pageUp || !jump || pageUp.time !== jump.time) fail(`Page Up did not go a second back: ${pageUp && pageUp.text}`);
+  if (!stop || stop.time !== last) fail(`Right did not reach the last row (${last} s): ${stop && stop.text}`);
+  if (!home || home.time !== 0 || !/first row/.test(home.text)) fail(`Home: ${home && home.text}`);
+  if (!end || end.time !== last || !end.last) fail(`End: ${end && end.text}`);
+  if (resaid > 1) fail(`${resaid} stops of the walk were said only when their key was pressed again`);
+  const heardPeriod = periodHeard(swing);
+  const filePeriod = periodOfFile(rows.filter((r) => r[0] > changes[2]).map((r) => r[1]));
+  if (!(Math.abs(heardPeriod / filePeriod - 1) <= 0.1)) fail(`the period heard (${heardPeriod} s) not within 10 % of the file's (${filePeriod} s)`);
+  console.log(`listener (${args.engine}): at rest ${rest && rest.force} N (file ${fileAt(0)[1]} N); after the jump ${jump && jump.force} N `
+    + `at ${jump && jump.time} s (file ${jump && fileAt(jump.time) && fileAt(jump.time)[1]} N); period ${heardPeriod.toFixed(3)} s from `
+    + `${swing.length} rows (file ${filePeriod.toFixed(2)} s); keys pressed again: ${resaid}`);
 }
 
 async function main() {
@@ -443,6 +621,7 @@ async function main() {
   xdotool('windowfocus', '--sync', windowId);
   xdotool('mousemove', '--window', windowId, '5', '5');
   await beamshot();
+  await detectorWalked();
   await springbox();
   await rowsWalked();
   // Nothing typed is read back: no utterance is part of a line typed, but for single keys (Orca's key echo
