@@ -6,6 +6,7 @@ import { zipSync } from 'fflate';
 import { answersCsv } from '../src/answers.js';
 import { archiveEntries, csvBytes } from '../src/archive.js';
 import { fingerprint } from '../src/handin.js';
+import { quantitiesOf } from '../src/quantities.js';
 
 // A seeded random source (mulberry32) with normal deviates (Box-Muller).
 export function randomSource(seed) {
@@ -75,4 +76,51 @@ export function handinZip({ student, level = 3, manifest = true, typed = null, s
   const entries = archiveEntries(shots, stored, now, written);
   if (typed) entries['answers.csv'] = [csvBytes(answersCsv(level, typed)), { mtime: now }];
   return zipSync(entries, { level: 6 });
+}
+
+// Answers typed as a student who found every quantity of the level (QUANTITIES' true values, as typed to
+// four significant digits; a decimal comma in the y of the charge).
+export function rightAnswers(apparatus, level) {
+  const typed = {};
+  for (const q of quantitiesOf(level)) typed[q.id] = Number(q.truth(apparatus).toPrecision(4)).toString();
+  if (typed.charge_y_cm) typed.charge_y_cm = typed.charge_y_cm.replace('.', ',');
+  return typed;
+}
+
+// A class's hand-ins for the check's tests and benchmark, from a kit of at least four: the first student
+// hands in honest data and right answers; the second a zip that names them but was saved from the third's
+// file (the third's data and answers, so that both zips hold the same data); the third honest data with one
+// shot's hit moved by 2 cm; the fourth nothing; every further student honest data and right answers.
+// landing(apparatus) gives the shot's solver.
+// Returns [{ fileName, bytes }] and the flags each row should get.
+export function classHandins(kit, landing, level = 3) {
+  const dataOf = (student, i) => {
+    const random = randomSource(1000 + i);
+    const a = student.apparatus;
+    return {
+      shots: honestShots(landing(a), GRID, random),
+      files: [{ name: 'rest.txt', text: restingRun(a.box_kg + a.upper_mass_kg + a.lower_mass_kg, a.box_kg, random) }],
+      typed: rightAnswers(a, level),
+    };
+  };
+  const handins = [];
+  const zipName = (student) => `${student.fileName.replace(/\.html$/, '')}_bench-experiments.zip`;
+  kit.forEach((student, i) => {
+    if (i === 3) return;
+    if (i === 1) {
+      const other = kit[2];
+      const manifest = { student: student.name, page_version: 'test', fingerprint: fingerprint(other.seed), level, kit: 2 };
+      handins.push({ fileName: zipName(student), bytes: handinZip({ student, level, manifest, ...dataOf(other, 2) }) });
+      return;
+    }
+    const data = dataOf(student, i);
+    if (i === 2) {
+      const shot = data.shots.find((s) => s.hitX !== '');
+      shot.hitX = (Number(shot.hitX) + 2).toFixed(1);
+    }
+    handins.push({ fileName: zipName(student), bytes: handinZip({ student, level, ...data }) });
+  });
+  const flags = kit.map((student, i) => [[], ['other-student-file', 'data-not-from-apparatus', `same-data-as:${kit[2].name}`],
+    ['data-not-from-apparatus', `same-data-as:${kit[1].name}`], ['no-hand-in']][i] ?? []);
+  return { handins, flags };
 }
