@@ -309,6 +309,16 @@ export function levelOfZips(zips) {
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// Gives way to the page (its clicks, its status line) once every 30 ms of work.
+function slicer() {
+  let last = Date.now();
+  return async () => {
+    if (Date.now() - last < 30) return;
+    await tick();
+    last = Date.now();
+  };
+}
+
 // Checks a class. kit: makeKit's entries (roster order); level: 1 to 3, or null for the zips' own;
 // tolerances: { id: text }; handins: [{ fileName, bytes }] (or { fileName, size } for a file too large to read); landing(apparatus) gives solve(voltage, x, y) for
 // that apparatus (m, as the shot's solver: { crossed, x, y }); onProgress(done, total) after each student.
@@ -367,6 +377,7 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
   const chosen = LEVELS.includes(level) ? level : levelOfZips([...handed.values()].map((h) => h.zip));
 
   const rows = [];
+  const breathe = slicer();
   for (const [i, student] of kit.entries()) {
     const row = { student: student.name, flags: [], notes: [], ...grade(student.apparatus, chosen, null, tolerances) };
     const h = handed.get(student.name);
@@ -390,6 +401,7 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
       for (const shot of zip.shots) {
         const verdict = shotVerdict(solve, shot);
         if (verdict) wrong.push(verdict);
+        await breathe();
       }
       const mass = student.apparatus.box_kg + student.apparatus.upper_mass_kg + student.apparatus.lower_mass_kg;
       for (const file of zip.files) {
@@ -404,7 +416,7 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
     }
     rows.push(row);
     onProgress(i + 1, kit.length);
-    await tick();
+    await breathe();
   }
 
   // The same data in two zips: the same shots (not none), or a results file of the same bytes (not empty).
