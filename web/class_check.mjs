@@ -8,12 +8,12 @@
 // builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
 // hand-ins" writes the same gradebook for the same key, roster and zips (web/src/check.js).
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { basename, join, resolve } from 'node:path';
+import { basename, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { UsageError, classKey } from './class_key.mjs';
-import { MAX_HANDIN_BYTES, checkClass, gradebookCsv, landingOf, readTolerancesCsv } from './src/check.js';
+import { loadLanding } from './landing.mjs';
+import { MAX_HANDIN_BYTES, checkClass, gradebookCsv, readTolerancesCsv } from './src/check.js';
 import { makeKit } from './src/kit.js';
 import { LEVELS } from './src/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
@@ -114,7 +114,7 @@ try {
   const handins = handinsOf(handinPaths);
   const key = await classKey(values, { twice: false });
   const kit = await makeKit(key, roster, { version });
-  const landing = await landingOf(createRequire(import.meta.url)(resolve(values.landing)));
+  const landing = await loadLanding(values.landing);
   const result = await checkClass({ kit, level, tolerances, handins, landing });
   const csv = gradebookCsv(result);
   if (values.out !== undefined) writeFileSync(values.out, csv);

@@ -62,7 +62,7 @@ export function readTolerancesCsv(text) {
     try {
       parseTolerance(value);
     } catch (error) {
-      throw new Error(`Line ${i + 1} of the tolerances (${id}): ${error.message}`);
+      throw new Error(`Line ${i + 1} of the tolerances (${id}): ${error.message}`, { cause: error });
     }
     tolerances[id] = value;
   }
@@ -274,9 +274,10 @@ export function resultsVerdict(name, text, totalMass) {
 // --- The class ---
 
 // The landing function of checkClass from the solver's module (web/entries/landing_entry.cpp; factory is
-// its labLanding): one apparatus at a time, as the module holds one charge.
-export async function landingOf(factory) {
-  const solver = await factory();
+// its labLanding, settings what it takes, such as wasmBinary): one apparatus at a time, as the module holds
+// one charge.
+export async function landingOf(factory, settings = {}) {
+  const solver = await factory(settings);
   return (apparatus) => {
     solver._set_apparatus(apparatus.charge_x_m, apparatus.charge_y_m, apparatus.charge_z_m, apparatus.charge_C);
     return (voltage, x, y) => {

@@ -302,7 +302,7 @@ function setUpCheck(download) {
         try {
           parseTolerance(text);
         } catch (error) {
-          throw new Error(`Tolerance of ${q.label}: ${error.message}`);
+          throw new Error(`Tolerance of ${q.label}: ${error.message}`, { cause: error });
         }
         tolerances[q.id] = text.trim();
       }
@@ -311,7 +311,7 @@ function setUpCheck(download) {
       const version = Number($('check-version').value);
       status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
       const kit = await makeKit(key.value, $('check-roster').value, { version });
-      landing = landing || await landingOf(labLanding);
+      landing = landing || await landingOf(labLanding, { wasmBinary: fromBase64($('landing-wasm').textContent.replace(/\s+/g, '')) });
       const level = $('check-level').value === '' ? null : Number($('check-level').value);
       status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
       result = await checkClass({

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { landingOf } from '../src/check.js';
+import { loadLanding } from '../landing.mjs';
 import { makeKit } from '../src/kit.js';
 import { check, downloadedBytes, equal, launch, openPage, parseOptions, runCase, testPage, waitUntil } from './lab.mjs';
 import { classHandins } from './handins.mjs';
@@ -27,7 +27,7 @@ const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core
 async function pageCheck(browser, url, { dir }) {
   const landingFile = resolve(options.build, 'programs', 'landing.js');
   const kit = await makeKit(KEY, ROSTER);
-  const { handins, flags } = classHandins(kit, await landingOf(createRequire(import.meta.url)(landingFile)));
+  const { handins, flags } = classHandins(kit, await loadLanding(landingFile));
   mkdirSync(join(dir, 'zips'));
   const paths = handins.map(({ fileName, bytes }) => {
     writeFileSync(join(dir, 'zips', fileName), bytes);

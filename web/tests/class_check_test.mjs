@@ -8,13 +8,12 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
-import { landingOf } from '../src/check.js';
+import { loadLanding } from '../landing.mjs';
 import { parseCsv } from '../src/csv.js';
 import { answerKeyCsv, makeKit } from '../src/kit.js';
 import { classHandins } from './handins.mjs';
@@ -28,7 +27,7 @@ const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n李小龙\nBo Ek\n';
 const dir = mkdtempSync(join(tmpdir(), 'class-check-test-'));
 try {
   const kit = await makeKit(KEY, ROSTER);
-  const landing = await landingOf(createRequire(import.meta.url)(LANDING));
+  const landing = await loadLanding(LANDING);
   const { handins, flags } = classHandins(kit, landing);
   mkdirSync(join(dir, 'zips'));
   for (const { fileName, bytes } of handins) writeFileSync(join(dir, 'zips', fileName), bytes);

@@ -3,12 +3,12 @@
 // flagged), the matching of zips to students with their flags, and the gradebook's CSV.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { test } from 'node:test';
 
+import { loadLanding } from '../../landing.mjs';
 import { parseCsv } from '../../src/csv.js';
 import {
-  DEFAULT_TOLERANCES, checkClass, flagSentence, grade, gradebookCsv, landingOf, parseTolerance, readTolerancesCsv,
+  DEFAULT_TOLERANCES, checkClass, flagSentence, grade, gradebookCsv, parseTolerance, readTolerancesCsv,
   resultsVerdict, shotVerdict,
 } from '../../src/check.js';
 import { fingerprint } from '../../src/handin.js';
@@ -20,7 +20,7 @@ import { FIXTURE_APPARATUS } from '../make_honest_shots.mjs';
 // The shot's solver as the web build makes it (LANDING_MODULE, set by CTest, or the usual build folders).
 const landingModule = [process.env.LANDING_MODULE, '../../../build-tests/web-edition/programs/landing.js',
   '../../../build-web/programs/landing.js'].find((path) => path && existsSync(new URL(path, import.meta.url)));
-const landing = landingModule ? await landingOf(createRequire(import.meta.url)(new URL(landingModule, import.meta.url).pathname)) : null;
+const landing = landingModule ? await loadLanding(new URL(landingModule, import.meta.url).pathname) : null;
 const needsSolver = landing ? {} : { skip: 'the shot solver (landing.js of the web build) is not built' };
 
 test('tolerances: a distance in the unit or a percentage, anything else refused with a sentence', () => {
