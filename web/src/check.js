@@ -332,8 +332,10 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
   const byFingerprint = new Map(kit.map((student) => [fingerprint(student.seed), student]));
   const byFileName = new Map(kit.map((student) => [downloadName(student.name, 'bench-experiments.zip').toLowerCase(), student]));
   const handed = new Map(); // student name -> { fileName, zip, notes }
+  const breathe = slicer();
   const sorted = [...handins].sort((a, b) => (a.fileName < b.fileName ? -1 : a.fileName > b.fileName ? 1 : 0));
   for (const { fileName, bytes, size } of sorted) {
+    await breathe();
     const fileStudent = byFileName.get(baseOf(fileName).toLowerCase());
     let zip;
     try {
@@ -378,7 +380,6 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
   const chosen = LEVELS.includes(level) ? level : levelOfZips([...handed.values()].map((h) => h.zip));
 
   const rows = [];
-  const breathe = slicer();
   for (const [i, student] of kit.entries()) {
     const row = { student: student.name, flags: [], notes: [], ...grade(student.apparatus, chosen, null, tolerances) };
     const h = handed.get(student.name);
