@@ -104,8 +104,8 @@ export function grade(apparatus, level, answers, tolerances) {
 
 // beamshot's aiming error (m, standard deviation in x and in y), and how many of them a shot may lie off
 // before it counts as not from the apparatus: an honest shot lies farther than 6 in 1.5e-8 cases (the
-// offset's length has a Rayleigh distribution), so a class of thirty with fifty shots each is flagged by
-// chance about once in twenty thousand classes.
+// offset's length has a Rayleigh distribution, exp(-6²/2)), so a class of thirty with fifty shots each is
+// flagged by chance about once in forty thousand classes.
 export const AIMING_ERROR = 0.0005;
 export const LIMIT_IN_SIGMAS = 6;
 
