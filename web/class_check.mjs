@@ -120,6 +120,7 @@ try {
   if (values.out !== undefined) writeFileSync(values.out, csv);
   else process.stdout.write(csv);
   for (const { fileName, message } of result.problems) process.stderr.write(`class-check: ${fileName}: ${message}\n`);
+  if (result.warning) process.stderr.write(`class-check: ${result.warning}\n`);
   const flagged = result.rows.filter((row) => row.flags.length > 0).length;
   const missing = result.rows.filter((row) => row.flags.includes('no-hand-in')).length;
   process.stderr.write(`${result.rows.length} student${result.rows.length === 1 ? '' : 's'} checked at level ${result.level}: `

@@ -323,8 +323,9 @@ function slicer() {
 // Checks a class. kit: makeKit's entries (roster order); level: 1 to 3, or null for the zips' own;
 // tolerances: { id: text }; handins: [{ fileName, bytes }] (or { fileName, size } for a file too large to read); landing(apparatus) gives solve(voltage, x, y) for
 // that apparatus (m, as the shot's solver: { crossed, x, y }); onProgress(done, total) after each student.
-// Returns { level, rows, problems }: a row per roster student, in roster order, { student, flags, notes,
-// answers, score }; problems: [{ fileName, message }] for each zip that was not checked.
+// Returns { level, rows, problems, warning }: a row per roster student, in roster order, { student, flags,
+// notes, answers, score }; problems: [{ fileName, message }] for each zip that was not checked; warning: a
+// sentence when no zip fits the kit (a wrong key), else null.
 export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLERANCES, handins, landing, onProgress = () => {} }) {
   for (const q of QUANTITIES) parseTolerance(tolerances[q.id] ?? DEFAULT_TOLERANCES[q.id]);
   const problems = [];
@@ -378,6 +379,11 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
     handed.set(student.name, { fileName, zip, notes });
   }
   const chosen = LEVELS.includes(level) ? level : levelOfZips([...handed.values()].map((h) => h.zip));
+  // Not one fingerprint of the kit: most likely another key, roster spelling or kit version than the kit's.
+  const signed = [...handed.values()].filter((h) => h.zip.manifest);
+  const warning = signed.length > 1 && signed.every((h) => !byFingerprint.has(h.zip.manifest.fingerprint))
+    ? 'No zip was saved from a file of this kit: check the class key, the kit version and the roster\'s spelling, which must be the kit\'s.'
+    : null;
 
   const rows = [];
   for (const [i, student] of kit.entries()) {
@@ -435,7 +441,7 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
     }
   }
   for (const row of rows) row.notes.unshift(...row.flags.map(flagSentence));
-  return { level: chosen, rows, problems };
+  return { level: chosen, rows, problems, warning };
 }
 
 // The gradebook: UTF-8 with a byte-order mark, CRLF line ends, a row per roster student with the student,

@@ -322,7 +322,8 @@ function setUpCheck(download) {
       $('check-result').hidden = false;
       const flagged = result.rows.filter((row) => row.flags.length > 0).length;
       status.textContent = `Checked ${result.rows.length} student${result.rows.length === 1 ? '' : 's'} at level ${result.level}: `
-        + `${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked. The gradebook is below.`;
+        + `${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked. The gradebook is below.`
+        + `${result.warning ? ` ${result.warning}` : ''}`;
     } catch (error) {
       status.textContent = error.message;
     } finally {

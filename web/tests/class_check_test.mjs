@@ -88,6 +88,10 @@ try {
     assert.equal(refused.status, status, `${args.join(' ')}: ${refused.stderr}`);
     assert.match(refused.stderr, message);
   }
+  // Another key: not one zip fits the kit, and the command says so.
+  const wrongKey = run('--key', 'Physics 7b, autumn term', 'roster.txt', 'zips');
+  assert.equal(wrongKey.status, 0, wrongKey.stderr);
+  assert.match(wrongKey.stderr, /^class-check: No zip was saved from a file of this kit: check the class key/m);
   const help = run('--help');
   assert.equal(help.status, 0);
   assert.match(help.stdout, /Writes the gradebook as CSV \(UTF-8 with a byte-order mark\) to standard\noutput, or to FILE with --out/);

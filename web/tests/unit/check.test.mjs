@@ -132,6 +132,7 @@ test('zips matched to students: fingerprints, files of older pages, copies, what
   assert.deepEqual(progress, ['1/4', '2/4', '3/4', '4/4']);
   // The manifests say level 1, the zip without one counts as 3: they disagree, so level 3.
   assert.equal(result.level, 3);
+  assert.equal(result.warning, null);
   assert.deepEqual(result.rows.map((row) => [row.student, row.flags]), [
     ['Anna Virtanen', []],
     ['=Zoë Ðorđević', ['other-student-file']],
