@@ -308,7 +308,11 @@ export function levelOfZips(zips) {
   return levels.size === 1 ? [...levels][0] : DEFAULT_LEVEL;
 }
 
-const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+// In a page, after the next frame is painted (a timer alone may not let the browser paint); elsewhere at once.
+const tick = () => new Promise((resolve) => {
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(resolve, 0));
+  else setTimeout(resolve, 0);
+});
 
 // Gives way to the page (its clicks, its status line) once every 30 ms of work.
 function slicer() {
