@@ -143,6 +143,35 @@ function leastOffset(e, M, rHit, rAim) {
 
 const cm = (metres) => (metres * 100).toFixed(1);
 
+// Where Newton's method cannot follow a hit (the map folds, or the hit lies beyond where starts near the aim
+// land): the starts of a 13 by 13 grid over the square round the aim that holds every start allowed (half
+// side reach). Returns the distance from the hit to the nearest landing point when even that is farther than
+// the grid's own spacing on the screen (twice, for a cell's diagonal) and the rounding allow (rHit, the
+// voltage's share included), so that no allowed start can land there; else null. Starts that do not reach
+// the screen leave it undecided.
+function nearestLanding(land, hit, reach, rHit) {
+  const n = 13;
+  const grid = [];
+  for (let i = 0; i < n; i++) {
+    grid.push([]);
+    for (let j = 0; j < n; j++) {
+      const q = land([-reach + (2 * reach * i) / (n - 1), -reach + (2 * reach * j) / (n - 1)]);
+      if (!q.crossed) return null;
+      grid[i].push([q.x, q.y]);
+    }
+  }
+  let spacing = 0;
+  let nearest = Infinity;
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j < n; j++) {
+      nearest = Math.min(nearest, distance(grid[i][j], hit));
+      if (i + 1 < n) spacing = Math.max(spacing, distance(grid[i][j], grid[i + 1][j]));
+      if (j + 1 < n) spacing = Math.max(spacing, distance(grid[i][j], grid[i][j + 1]));
+    }
+  }
+  return nearest > Math.hypot(...rHit) + 2 * spacing ? nearest : null;
+}
+
 // Whether one shot can have come from the apparatus that solve(voltage, x, y) (m) fires: null when it can (or
 // when the solver cannot tell), else a sentence that says why not. A hit is traced back to the start offset
 // that gives it (Newton's method, the derivatives by finite differences), and that offset, less what the
@@ -176,6 +205,16 @@ export function shotVerdict(solve, shot) {
   const hit = [Number(shot.hitX) / 100, Number(shot.hitY) / 100];
   if (!hit.every(Number.isFinite)) return null;
   const rHit = [roundingOf(shot.hitX) / 100, roundingOf(shot.hitY) / 100];
+  // When Newton's method gives up: the grid's verdict, with the voltage's rounding added to the hit's.
+  const undecided = () => {
+    const p0 = land([0, 0]);
+    const pv = land([0, 0], voltage + roundingOf(shot.voltage));
+    const widened = p0.crossed && pv.crossed ? [rHit[0] + Math.abs(pv.x - p0.x), rHit[1] + Math.abs(pv.y - p0.y)] : null;
+    const nearest = widened && nearestLanding(land, hit, reach, widened);
+    if (nearest === null || nearest === undefined) return null;
+    return `${about} is reported at (${shot.hitX} cm, ${shot.hitY} cm); this apparatus sends no electron started within `
+      + `${(reach * 100).toFixed(2)} cm of the aim nearer to it than ${(nearest * 100).toFixed(1)} cm.`;
+  };
   // A start to go from: the aim itself, or the point of the ring that lands nearest the hit.
   let e = [0, 0];
   let p = land(e);
@@ -200,10 +239,10 @@ export function shotVerdict(solve, shot) {
     if (computed) {
       const px = land([e[0] + delta, e[1]]);
       const py = land([e[0], e[1] + delta]);
-      if (!px.crossed || !py.crossed) return null;
+      if (!px.crossed || !py.crossed) return undecided();
       const J = [[(px.x - p.x) / delta, (py.x - p.x) / delta], [(px.y - p.y) / delta, (py.y - p.y) / delta]];
       const det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
-      if (!(Math.abs(det) > 0)) return null;
+      if (!(Math.abs(det) > 0)) return undecided();
       M = [[J[1][1] / det, -J[0][1] / det], [-J[1][0] / det, J[0][0] / det]];
     }
     const d = [hit[0] - p.x, hit[1] - p.y];
@@ -232,11 +271,11 @@ export function shotVerdict(solve, shot) {
         converged = true;
         break;
       }
-      if (computed) return null;
+      if (computed) return undecided();
       keep = false;
     }
   }
-  if (!converged) return null;
+  if (!converged) return undecided();
   // The voltage's rounding moves the landing point too: as much again of the hit's rounding.
   const rV = roundingOf(shot.voltage);
   const pv = land(e, voltage + rV);

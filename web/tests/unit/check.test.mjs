@@ -87,7 +87,7 @@ test('shots fired by the native beamshot with the apparatus are never flagged; e
     // A hit moved by 1 cm lies 20 aiming errors off where the map is near one to one: every such hit is caught.
     // (Near the charge the map stretches, and a moved hit may still be reachable.)
     const moved = hits.filter((s, i) => i % 4 === 0).map((s) => shotVerdict(solve, { ...s, hitY: (Number(s.hitY) + 1).toFixed(1) }));
-    assert.ok(moved.filter(Boolean).length >= 0.9 * moved.length, `${moved.filter(Boolean).length} of ${moved.length} caught`);
+    assert.ok(moved.filter(Boolean).length >= 0.95 * moved.length, `${moved.filter(Boolean).length} of ${moved.length} caught`);
     assert.match(moved.find(Boolean), /^The shot of \S+ V aimed at .* is reported at .*; this apparatus sends it there only with an aiming error of \d+\.\d\d cm, \d+ times the usual 0\.05 cm\.$/);
     // A hit in the middle reported as not detected.
     const middle = hits.filter((s) => Math.abs(Number(s.hitX)) < 15 && Math.abs(Number(s.hitY)) < 15).filter((s, i) => i % 8 === 0);
