@@ -144,13 +144,13 @@ function leastOffset(e, M, rHit, rAim) {
 const cm = (metres) => (metres * 100).toFixed(1);
 
 // Where Newton's method cannot follow a hit (the map folds, or the hit lies beyond where starts near the aim
-// land): the starts of a 13 by 13 grid over the square round the aim that holds every start allowed (half
+// land): the starts of an 11 by 11 grid over the square round the aim that holds every start allowed (half
 // side reach). Returns the distance from the hit to the nearest landing point when even that is farther than
 // the grid's own spacing on the screen (twice, for a cell's diagonal) and the rounding allow (rHit, the
 // voltage's share included), so that no allowed start can land there; else null. Starts that do not reach
 // the screen leave it undecided.
 function nearestLanding(land, hit, reach, rHit) {
-  const n = 13;
+  const n = 11;
   const grid = [];
   for (let i = 0; i < n; i++) {
     grid.push([]);
@@ -175,9 +175,11 @@ function nearestLanding(land, hit, reach, rHit) {
 // Whether one shot can have come from the apparatus that solve(voltage, x, y) (m) fires: null when it can (or
 // when the solver cannot tell), else a sentence that says why not. A hit is traced back to the start offset
 // that gives it (Newton's method, the derivatives by finite differences), and that offset, less what the
-// printed numbers' rounding allows, must be within LIMIT_IN_SIGMAS aiming errors. A shot reported not
-// detected is refused only when every start within that limit lands well inside the detector.
-export function shotVerdict(solve, shot) {
+// printed numbers' rounding allows, must be within LIMIT_IN_SIGMAS aiming errors; where Newton's method gives
+// up, a grid of starts decides (nearestLanding), unless scan is false (it takes a hundred paths and more). A
+// shot reported not detected is refused only when every start within that limit lands well inside the
+// detector.
+export function shotVerdict(solve, shot, { scan = true } = {}) {
   const voltage = Number(shot.voltage);
   const aim = [Number(shot.aimX) / 100, Number(shot.aimY) / 100];
   const rAim = [roundingOf(shot.aimX) / 100, roundingOf(shot.aimY) / 100];
@@ -207,6 +209,7 @@ export function shotVerdict(solve, shot) {
   const rHit = [roundingOf(shot.hitX) / 100, roundingOf(shot.hitY) / 100];
   // When Newton's method gives up: the grid's verdict, with the voltage's rounding added to the hit's.
   const undecided = () => {
+    if (!scan) return null;
     const p0 = land([0, 0]);
     const pv = land([0, 0], voltage + roundingOf(shot.voltage));
     const widened = p0.crossed && pv.crossed ? [rHit[0] + Math.abs(pv.x - p0.x), rHit[1] + Math.abs(pv.y - p0.y)] : null;
@@ -450,7 +453,8 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
       const solve = zip.shots.length > 0 ? landing(student.apparatus) : null;
       const wrong = [];
       for (const shot of zip.shots) {
-        const verdict = shotVerdict(solve, shot);
+        // Once a shot is refused, the slow grid is spared for the rest: the flag stands already.
+        const verdict = shotVerdict(solve, shot, { scan: wrong.length === 0 });
         if (verdict) wrong.push(verdict);
         await breathe();
       }
