@@ -8,6 +8,8 @@
 #   ./run.sh class-kit [--key-file FILE] [--level N] ROSTER_FILE OUT_DIR   a lab file per roster name and the
 #     answer key
 #     (./run.sh class-kit --help tells where the class key can come from)
+#   ./run.sh class-check [--key-file FILE] ROSTER_FILE HANDIN... [--out FILE]   the class's zips checked and
+#     graded, the gradebook as CSV (./run.sh class-check --help tells more)
 #   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,6 +45,14 @@ Commands:
                               CLASS_KIT_KEY (--key KEY also works but shows
                               the key in the process list and the shell's
                               history; class-kit --help tells more)
+  class-check [--key-file FILE] [--level N] [--tolerances FILE]
+              ROSTER_FILE HANDIN... [--out FILE]
+                              check a class's hand-ins (the zips that
+                              "Download all" saved, or folders of them)
+                              against the kit made from the roster and the
+                              class key, and write the gradebook as CSV to
+                              standard output or FILE (class-check --help
+                              tells more)
   --help                      show this help
 EOF
 }
@@ -52,11 +62,11 @@ case "$program" in
   beamshot|springbox) ;;
   springbox-plot) shift; "$here/scripts/install-deps.sh" plot; exec "$here/tools/springbox-plot" "$@" ;;
   web) shift; "$here/scripts/install-deps.sh" web; exec "$here/web/serve.sh" "$@" ;;
-  class-kit)
+  class-kit|class-check)
     shift
     "$here/scripts/install-deps.sh" web
     # Its help needs no build.
-    for arg in "$@"; do [ "$arg" = --help ] && exec node "$here/web/class_kit.mjs" --help; done
+    for arg in "$@"; do [ "$arg" = --help ] && exec node "$here/web/${program/-/_}.mjs" --help; done
     # The build's messages only when it fails.
     log=$(mktemp)
     if ! site=$("$here/web/build.sh" 2>"$log"); then
@@ -65,7 +75,11 @@ case "$program" in
       exit 1
     fi
     rm -f "$log"
-    exec node "$here/web/class_kit.mjs" --lab "$(dirname "$site")/bench-experiments.html" "$@" ;;
+    built=$(dirname "$site")
+    if [ "$program" = class-kit ]; then
+      exec node "$here/web/class_kit.mjs" --lab "$built/bench-experiments.html" "$@"
+    fi
+    exec node "$here/web/class_check.mjs" --landing "$built/programs/landing.js" "$@" ;;
   -h|--help|help) usage; exit 0 ;;
   *) usage >&2; exit 2 ;;
 esac

@@ -7,9 +7,10 @@
 // --test-hooks writes the test-only page that the browser tests open, with the page's internals reachable
 // (LAB_TEST_HOOKS in app.js); without it, the page handed out, which has none of that code.
 //
-// PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm. The page's scripts run under a
-// Content-Security-Policy (a meta tag) that lists their SHA-256 hashes: nothing else runs, nothing is
-// fetched, workers come only from the page's own Blob URLs and WebAssembly may be compiled.
+// PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm, and landing.js/.wasm (the class check's solver).
+// The page's scripts run under a Content-Security-Policy (a meta tag) that lists their SHA-256 hashes:
+// nothing else runs, nothing is fetched, workers come only from the page's own Blob URLs and WebAssembly
+// may be compiled.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -69,7 +70,10 @@ const zipWorker = await build({
   write: false,
   absWorkingDir: here,
 });
+// The class check's shot solver (its Emscripten glue, defining labLanding; its WebAssembly is a data block)
+// runs in the page itself, a script of its own before the page's.
 const scripts = [
+  read(join(programDir, 'landing.js')),
   `'use strict';\n${read(join(worker, 'messages.js'))}\n${bundled.outputFiles[0].text}`,
 ].map((text, i) => inlinable(text, `script ${i}`));
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
@@ -102,6 +106,8 @@ for (const program of ['beamshot', 'springbox']) {
     readFileSync(join(programDir, `${program}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));
 }
 data.push(block('zip-worker', 'text/plain', zipWorker.outputFiles[0].text));
+data.push(block('landing-wasm', 'application/octet-stream',
+  readFileSync(join(programDir, 'landing.wasm')).toString('base64').replace(/.{1,120}/g, '$&\n')));
 data.push(block('third-party-notices', 'text/plain', read(noticesFile)));
 data.push(block('teachers-guide', 'text/plain', read(join(here, '..', 'docs', 'teachers.md'))));
 const body = [...data, ...scripts.map((text) => `<script>${text}</script>`)].join('\n');

@@ -11,6 +11,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
+import { UsageError, classKey } from './class_key.mjs';
 import { answerKeyCsv, makeKit, studentFile } from './src/kit.js';
 import { DEFAULT_LEVEL, LEVELS } from './src/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
@@ -77,58 +78,11 @@ if (values.lab === undefined || positionals.length !== 2) {
   process.exit(2);
 }
 
-// Reads a line from the terminal without showing it: the terminal in raw mode, so that it neither echoes
-// nor edits; Backspace removes the last character, Enter ends, Ctrl-C or Ctrl-D (on an empty line) gives up.
-function readHidden(prompt) {
-  const input = process.stdin;
-  input.setRawMode(true);
-  process.stderr.write(prompt);
-  input.setEncoding('utf8');
-  input.resume();
-  return new Promise((resolve, reject) => {
-    let line = '';
-    const done = (error) => {
-      input.removeListener('data', onData);
-      input.setRawMode(false);
-      input.pause();
-      process.stderr.write('\n');
-      if (error) reject(error);
-      else resolve(line);
-    };
-    const onData = (text) => {
-      for (const c of text) {
-        if (c === '\r' || c === '\n') return done();
-        if (c === '\u0003' || (c === '\u0004' && line === '')) return done(new Error('no class key given'));
-        if (c === '\u007f' || c === '\b') line = Array.from(line).slice(0, -1).join('');
-        else if (c >= ' ') line += c;
-      }
-    };
-    input.on('data', onData);
-  });
-}
-
-// The class key, from where the user gave it (see the head of this file).
-async function classKey() {
-  if (values['key-file'] !== undefined) {
-    const text = readFileSync(values['key-file'], 'utf8');
-    return text.split(/\r\n|\r|\n/)[0];
-  }
-  if (values.key !== undefined) return values.key;
-  if (process.env.CLASS_KIT_KEY !== undefined) return process.env.CLASS_KIT_KEY;
-  if (!process.stdin.isTTY) {
-    fail('no class key: give --key-file FILE or set CLASS_KIT_KEY, or run the command in a terminal to type '
-      + 'the key at its prompt (see --help)', 2);
-  }
-  const key = await readHidden('Class key (not shown): ');
-  if (key !== await readHidden('The class key again: ')) fail('the two keys differ: nothing written');
-  return key;
-}
-
 const [rosterFile, outDir] = positionals;
 try {
   const lab = readFileSync(values.lab, 'utf8');
   const roster = readFileSync(rosterFile, 'utf8');
-  const key = await classKey();
+  const key = await classKey(values, { twice: true });
   const kit = await makeKit(key, roster, { version, level });
   mkdirSync(outDir, { recursive: true });
   for (const student of kit) writeFileSync(join(outDir, student.fileName), studentFile(lab, student.name, student.seed, version, level));
@@ -136,5 +90,5 @@ try {
   console.log(`${kit.length} lab file${kit.length === 1 ? '' : 's'} and answer-key.csv written to ${outDir} (kit version ${version}, level ${level})`);
   console.log('Keep the class key and answer-key.csv from the students; hand each student only their own file.');
 } catch (error) {
-  fail(error.message);
+  fail(error.message, error instanceof UsageError ? 2 : 1);
 }

@@ -8,7 +8,12 @@ import { Zip, strToU8 } from 'fflate';
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
 import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
 import { centimetres, decimal, distanceFromScreen, scientific } from './spoken.js';
-import { DEFAULT_LEVEL, LEVELS } from './quantities.js';
+import {
+  DEFAULT_TOLERANCES, MAX_HANDIN_BYTES, checkClass, flagSentence, gradebookCsv, landingOf, parseTolerance,
+} from './check.js';
+import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from './quantities.js';
+
+/* global labLanding */
 
 const $ = (id) => document.getElementById(id);
 
@@ -76,10 +81,12 @@ function valueCell({ shown, spoken }) {
 export function setUpTeachers(pristine, student, download) {
   if (student) {
     $('kit-details').hidden = true;
+    $('check-details').hidden = true;
     $('guide-details').hidden = true;
     $('kit-student-note').hidden = false;
     return;
   }
+  setUpCheck(download);
   $('guide-details').addEventListener('toggle', (event) => {
     const guide = $('guide');
     if (event.target.open && !guide.firstChild) guide.textContent = $('teachers-guide').textContent.trim();
@@ -164,7 +171,7 @@ export function setUpTeachers(pristine, student, download) {
   // (studentFile of the head alone). Returns { rest, startOf(entry) }, bytes.
   function studentParts() {
     const head = lab.slice(0, lab.indexOf('<body>') + '<body>'.length);
-    const headOf = (entry) => studentFile(head, entry.name, entry.seed, entry.version);
+    const headOf = (entry) => studentFile(head, entry.name, entry.seed, entry.version, entry.level);
     const whole = fileOf(kit[0]);
     const firstHead = headOf(kit[0]);
     if (!whole.startsWith(firstHead)) throw new Error('the lab file is not as the kit expects');
@@ -283,4 +290,162 @@ function joined(chunks) {
     at += chunk.length;
   }
   return bytes;
+}
+
+// --- Check hand-ins ---
+
+// The gradebook table's short heading of each quantity (the caption gives the units).
+const SHORT = {
+  charge_x_cm: 'x', charge_y_cm: 'y', charge_distance_cm: 'Distance', charge_C: 'Charge', total_mass_kg: 'Total mass',
+  box_kg: 'Box', upper_mass_kg: 'Upper mass', lower_mass_kg: 'Lower mass', upper_k0_N_per_m: 'Upper k₀',
+  upper_k1_N_per_m2: 'Upper k₁', lower_k0_N_per_m: 'Lower k₀', lower_k1_N_per_m2: 'Lower k₁',
+};
+const UNIT_WORDS = { cm: 'centimetres', C: 'coulombs', kg: 'kilograms', 'N/m': 'newtons per metre', 'N/m²': 'newtons per square metre' };
+
+// A number as a person reads it: a charge to three significant digits with its power of ten, anything else
+// with the decimals it has (to six significant digits).
+function readable(value, unit) {
+  if (unit === 'C' && value !== 0) return scientific(value, Math.floor(Math.log10(Math.abs(value))) - 2);
+  const text = String(Number(value.toPrecision(6)));
+  return decimal(value, text.includes('e') ? 6 : (text.split('.')[1] || '').length);
+}
+
+// A cell of an answer: the answer, the true value, and whether it is within tolerance, as text.
+function answerCell(entry, unit) {
+  const answer = entry.answer === null ? { shown: 'no answer', spoken: 'no answer' } : readable(entry.answer, unit);
+  const truth = readable(entry.truth, unit);
+  const verdict = entry.answer === null ? '' : entry.within ? ', within' : ', off';
+  return valueCell({ shown: `${answer.shown} (true ${truth.shown}${verdict})`, spoken: `${answer.spoken} (true ${truth.spoken}${verdict})` });
+}
+
+// The "Check hand-ins" part of "For teachers": the kit made again from the key and roster, the zips chosen
+// checked in the page (the solver gives way to the page every few milliseconds), the gradebook as a table
+// and as CSV.
+function setUpCheck(download) {
+  const key = $('check-key');
+  $('check-show-key').addEventListener('change', (event) => { key.type = event.target.checked ? 'text' : 'password'; });
+  const status = $('check-status');
+  const fields = $('check-tolerances');
+  for (const q of QUANTITIES) {
+    const p = document.createElement('p');
+    const label = document.createElement('label');
+    label.htmlFor = `check-tolerance-${q.id}`;
+    label.textContent = `${q.label} (${q.unit}) `;
+    const input = document.createElement('input');
+    input.id = `check-tolerance-${q.id}`;
+    input.type = 'text';
+    input.value = DEFAULT_TOLERANCES[q.id];
+    input.autocomplete = 'off';
+    input.spellcheck = false;
+    p.append(label, input);
+    fields.append(p);
+  }
+  let result = null;
+  let landing = null;
+  let checking = false;
+
+  // The chosen zips: those of the file input and the folder's .zip files, each as { fileName, bytes } or,
+  // when too large to be a hand-in, { fileName, size }.
+  async function handins() {
+    const files = [...$('check-files').files, ...[...$('check-folder').files].filter((f) => f.name.toLowerCase().endsWith('.zip'))];
+    return Promise.all(files.map(async (file) => (file.size > MAX_HANDIN_BYTES
+      ? { fileName: file.name, size: file.size }
+      : { fileName: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+  }
+
+  function fillTable() {
+    const quantities = quantitiesOf(result.level);
+    const table = $('check-table');
+    const units = [...new Set(quantities.map((q) => q.unit))].map((unit) => `${UNIT_WORDS[unit]} (${unit})`);
+    table.caption.textContent = `Gradebook at level ${result.level}: each answer with the true value and whether it is within `
+      + `tolerance, in ${units.join(', ')}; the score is the percentage of answers within tolerance.`;
+    const head = table.tHead.rows[0];
+    head.replaceChildren();
+    for (const text of ['Student', 'Score', ...quantities.map((q) => SHORT[q.id]), 'Flags and notes']) {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = text;
+      head.append(th);
+    }
+    const body = table.tBodies[0];
+    body.replaceChildren();
+    for (const row of result.rows) {
+      const tr = document.createElement('tr');
+      const name = document.createElement('th');
+      name.scope = 'row';
+      name.textContent = row.student;
+      const score = document.createElement('td');
+      score.textContent = `${row.score} %`;
+      tr.append(name, score, ...quantities.map((q) => answerCell(row.answers[q.id], q.unit)));
+      const notes = document.createElement('td');
+      notes.className = 'notes';
+      const list = document.createElement('ul');
+      for (const flag of row.flags) {
+        const li = document.createElement('li');
+        const strong = document.createElement('strong');
+        strong.textContent = flag;
+        li.append(strong, `: ${flagSentence(flag)}`);
+        list.append(li);
+      }
+      const sentences = new Set(row.flags.map(flagSentence));
+      for (const note of row.notes.filter((n) => !sentences.has(n))) {
+        const li = document.createElement('li');
+        li.textContent = note;
+        list.append(li);
+      }
+      if (list.firstChild) notes.append(list);
+      else notes.textContent = 'No flags';
+      tr.append(notes);
+      body.append(tr);
+    }
+    const problems = $('check-problem-list');
+    problems.replaceChildren(...result.problems.map((p) => {
+      const li = document.createElement('li');
+      li.textContent = `${p.fileName}: ${p.message}`;
+      return li;
+    }));
+    $('check-problems').hidden = result.problems.length === 0;
+  }
+
+  $('check-run').addEventListener('click', async () => {
+    if (checking) return;
+    checking = true;
+    result = null;
+    $('check-result').hidden = true;
+    try {
+      const tolerances = {};
+      for (const q of QUANTITIES) {
+        const text = $(`check-tolerance-${q.id}`).value;
+        try {
+          parseTolerance(text);
+        } catch (error) {
+          throw new Error(`Tolerance of ${q.label}: ${error.message}`, { cause: error });
+        }
+        tolerances[q.id] = text.trim();
+      }
+      const chosen = await handins();
+      if (chosen.length === 0) throw new Error('Choose the students\' zips (or a folder of them) first.');
+      const version = Number($('check-version').value);
+      status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
+      const kit = await makeKit(key.value, $('check-roster').value, { version });
+      landing = landing || await landingOf(labLanding, { wasmBinary: fromBase64($('landing-wasm').textContent.replace(/\s+/g, '')) });
+      const level = $('check-level').value === '' ? null : Number($('check-level').value);
+      status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
+      result = await checkClass({
+        kit, level, tolerances, handins: chosen, landing,
+        onProgress: (done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; },
+      });
+      fillTable();
+      $('check-result').hidden = false;
+      const flagged = result.rows.filter((row) => row.flags.length > 0).length;
+      status.textContent = `Checked ${result.rows.length} student${result.rows.length === 1 ? '' : 's'} at level ${result.level}: `
+        + `${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked. The gradebook is below.`
+        + `${result.warning ? ` ${result.warning}` : ''}`;
+    } catch (error) {
+      status.textContent = error.message;
+    } finally {
+      checking = false;
+    }
+  });
+  $('check-csv').addEventListener('click', () => download('gradebook.csv', gradebookCsv(result), 'text/csv'));
 }

@@ -1,0 +1,131 @@
+// The teacher's check of a class from the command line: each roster student's zip from "Download all"
+// checked against the student's apparatus and answers graded, written as the gradebook CSV.
+//
+//   node class_check.mjs --landing LANDING_JS [--key-file FILE | --key KEY] [--level N] [--tolerances FILE]
+//     [--kit-version N] [--out FILE] ROSTER_FILE HANDIN...
+//
+// LANDING_JS is the beamshot solver built for the check (landing.js of the web build); ./run.sh class-check
+// builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
+// hand-ins" writes the same gradebook for the same key, roster and zips (web/src/check.js).
+import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { parseArgs } from 'node:util';
+
+import { UsageError, classKey } from './class_key.mjs';
+import { loadLanding } from './landing.mjs';
+import { MAX_HANDIN_BYTES, checkClass, gradebookCsv, readTolerancesCsv } from './src/check.js';
+import { makeKit } from './src/kit.js';
+import { LEVELS } from './src/quantities.js';
+import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
+
+const HELP = `Usage: ./run.sh class-check [OPTIONS] ROSTER_FILE HANDIN... [--out FILE]
+
+Checks a class's hand-ins: for each name of the roster (one a line, as the
+kit was made from) the zip that "Download all" saved in the student's lab
+file. HANDIN is such a zip or a folder of them. Each student's answers are
+graded against their own apparatus, and each zip is checked: whose lab file
+saved it, whether its shots and results can have come from the student's
+apparatus, and whether another student's zip holds the same data (see
+docs/teachers.md, "Collecting and checking").
+
+Writes the gradebook as CSV (UTF-8 with a byte-order mark) to standard
+output, or to FILE with --out, and a summary line to standard error.
+
+The class key is the kit's; it is asked for at a prompt that does not show
+it, unless it comes from:
+  --key-file FILE      the first line of FILE
+  --key KEY            the key itself (shows in the process list and the
+                       shell's history)
+  CLASS_KIT_KEY        this environment variable, for scripts
+
+Options:
+  --level N            grade the quantities of level 1, 2 or 3 (default: the
+                       level the zips state, when they agree, else 3)
+  --tolerances FILE    CSV rows "quantity,tolerance": a distance in the
+                       quantity's unit (0.2) or a percentage (5%); the
+                       quantities not named keep their defaults
+  --kit-version N      the kit's derivation: ${KIT_VERSION} (the default) or 1
+  --out FILE           write the gradebook to FILE
+  --help               show this help
+`;
+
+const fail = (message, status = 1) => {
+  process.stderr.write(`class-check: ${message}\n`);
+  process.exit(status);
+};
+
+let parsed;
+try {
+  parsed = parseArgs({
+    allowPositionals: true,
+    options: {
+      key: { type: 'string' },
+      'key-file': { type: 'string' },
+      'kit-version': { type: 'string', default: String(KIT_VERSION) },
+      level: { type: 'string' },
+      tolerances: { type: 'string' },
+      out: { type: 'string' },
+      landing: { type: 'string' },
+      help: { type: 'boolean' },
+    },
+  });
+} catch (error) {
+  process.stderr.write(`class-check: ${error.message}\n\n${HELP}`);
+  process.exit(2);
+}
+const { values, positionals } = parsed;
+if (values.help) {
+  process.stdout.write(HELP);
+  process.exit(0);
+}
+const version = Number(values['kit-version']);
+if (!KIT_VERSIONS.includes(version)) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
+const level = values.level === undefined ? null : Number(values.level);
+if (level !== null && !LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
+if (values.landing === undefined || positionals.length < 2) {
+  process.stderr.write(HELP);
+  process.exit(2);
+}
+
+// The hand-ins: each zip given, and the zips of each folder given (not its subfolders), by name.
+function handinsOf(paths) {
+  const handins = [];
+  for (const path of paths) {
+    if (statSync(path).isDirectory()) {
+      for (const name of readdirSync(path).sort()) {
+        const file = join(path, name);
+        if (name.toLowerCase().endsWith('.zip') && statSync(file).isFile()) handins.push({ fileName: name, path: file });
+      }
+    } else {
+      handins.push({ fileName: basename(path), path });
+    }
+  }
+  // A file too large to be a hand-in is not read: its size tells the check so.
+  return handins.map(({ fileName, path }) => {
+    const { size } = statSync(path);
+    return size > MAX_HANDIN_BYTES ? { fileName, size } : { fileName, bytes: readFileSync(path) };
+  });
+}
+
+const [rosterFile, ...handinPaths] = positionals;
+try {
+  const roster = readFileSync(rosterFile, 'utf8');
+  const tolerances = values.tolerances === undefined ? undefined : readTolerancesCsv(readFileSync(values.tolerances, 'utf8'));
+  const handins = handinsOf(handinPaths);
+  const key = await classKey(values, { twice: false });
+  const kit = await makeKit(key, roster, { version });
+  const landing = await loadLanding(values.landing);
+  const result = await checkClass({ kit, level, tolerances, handins, landing });
+  const csv = gradebookCsv(result);
+  if (values.out !== undefined) writeFileSync(values.out, csv);
+  else process.stdout.write(csv);
+  for (const { fileName, message } of result.problems) process.stderr.write(`class-check: ${fileName}: ${message}\n`);
+  if (result.warning) process.stderr.write(`class-check: ${result.warning}\n`);
+  const flagged = result.rows.filter((row) => row.flags.length > 0).length;
+  const missing = result.rows.filter((row) => row.flags.includes('no-hand-in')).length;
+  process.stderr.write(`${result.rows.length} student${result.rows.length === 1 ? '' : 's'} checked at level ${result.level}: `
+    + `${result.rows.length - missing} handed in, ${missing} missing, ${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked`
+    + `${values.out === undefined ? '' : `; gradebook written to ${values.out}`}.\n`);
+} catch (error) {
+  fail(error.message, error instanceof UsageError ? 2 : 1);
+}

@@ -1,0 +1,101 @@
+// The class-check command (web/class_check.mjs) on a kit of four made with class-kit's modules: one honest
+// zip with right answers, one that names its student but was saved from another student's file, one with an
+// edited shot, one student missing, and a zip that is none; its gradebook, its summary and its refusals.
+//
+//   node class_check_test.mjs --build DIR
+//
+// DIR is the web edition's build folder (programs/landing.js, the shot's solver).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+import { loadLanding } from '../landing.mjs';
+import { parseCsv } from '../src/csv.js';
+import { answerKeyCsv, makeKit } from '../src/kit.js';
+import { classHandins } from './handins.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { values } = parseArgs({ options: { build: { type: 'string' } } });
+const LANDING = resolve(values.build, 'programs', 'landing.js');
+const KEY = 'Physics 7b, spring term';
+const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n李小龙\nBo Ek\n';
+
+const dir = mkdtempSync(join(tmpdir(), 'class-check-test-'));
+try {
+  const kit = await makeKit(KEY, ROSTER);
+  const landing = await loadLanding(LANDING);
+  const { handins, flags } = classHandins(kit, landing);
+  mkdirSync(join(dir, 'zips'));
+  for (const { fileName, bytes } of handins) writeFileSync(join(dir, 'zips', fileName), bytes);
+  writeFileSync(join(dir, 'notes.zip'), 'not a zip at all');
+  writeFileSync(join(dir, 'roster.txt'), ROSTER);
+  writeFileSync(join(dir, 'key.txt'), `${KEY}\n`);
+  const run = (...args) => spawnSync(process.execPath, [join(here, '..', 'class_check.mjs'), '--landing', LANDING, ...args],
+    { encoding: 'utf8', cwd: dir, env: { ...process.env, CLASS_KIT_KEY: undefined } });
+
+  // The folder of zips and a file that is no zip; the gradebook to a file.
+  const r = run('--key-file', 'key.txt', 'roster.txt', 'zips', 'notes.zip', '--out', 'gradebook.csv');
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(r.stdout, '');
+  assert.match(r.stderr, /^class-check: notes\.zip: Not a hand-in: This file is not a zip/m);
+  assert.match(r.stderr, /^4 students checked at level 3: 3 handed in, 1 missing, 3 flagged, 1 zip not checked; gradebook written to gradebook\.csv\.$/m);
+  const bytes = readFileSync(join(dir, 'gradebook.csv'));
+  assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+  const [header, ...rows] = parseCsv(bytes.toString('utf8'));
+  const col = (name) => header.indexOf(name);
+  assert.deepEqual(rows.map((row) => row[0]), kit.map((s) => s.name));
+  assert.deepEqual(rows.map((row) => row[col('flags')]), flags.map((f) => f.join(' ')));
+  // Anna typed every true value to four digits: all twelve within tolerance. Bo handed in nothing.
+  assert.equal(rows[0][col('score')], '100');
+  assert.equal(rows[3][col('score')], '0');
+  assert.equal(rows[3][col('charge_x_cm')], '');
+  // The true values are the answer key's, in the students' units.
+  const key = parseCsv(answerKeyCsv(kit));
+  for (const [i, row] of rows.entries()) {
+    assert.equal(Number(row[col('charge_x_cm_true')]), Number((Number(key[i + 1][1]) * 100).toPrecision(12)));
+    assert.equal(Number(row[col('charge_distance_cm_true')]), Number((-Number(key[i + 1][3]) * 100).toPrecision(12)));
+  }
+  assert.match(rows[2][col('notes')], /is reported at .*; this apparatus sends it there only with an aiming error/);
+  assert.match(rows[1][col('notes')], /The zip was saved from 李小龙's lab file\./);
+
+  // The gradebook to standard output is the same; the key from CLASS_KIT_KEY.
+  const out = spawnSync(process.execPath, [join(here, '..', 'class_check.mjs'), '--landing', LANDING, 'roster.txt', 'zips', 'notes.zip'],
+    { cwd: dir, env: { ...process.env, CLASS_KIT_KEY: KEY } });
+  assert.equal(out.status, 0, String(out.stderr));
+  assert.deepEqual(out.stdout, bytes);
+
+  // Level 1 and a tolerance of the teacher's: x within 0 cm only if exact (Anna's four digits are).
+  writeFileSync(join(dir, 'tolerances.csv'), 'quantity,tolerance\ncharge_x_cm,0\n');
+  const level1 = run('--key-file', 'key.txt', '--level', '1', '--tolerances', 'tolerances.csv', 'roster.txt', 'zips');
+  assert.equal(level1.status, 0, level1.stderr);
+  const [header1] = parseCsv(level1.stdout);
+  assert.deepEqual(header1.slice(0, 6), ['student', 'flags', 'charge_x_cm', 'charge_y_cm', 'total_mass_kg', 'score']);
+
+  // Refusals, with a sentence and the status of a misuse (2) or a failure (1).
+  writeFileSync(join(dir, 'bad.csv'), 'charge_z,5%\n');
+  const refusals = [
+    [['--level', '4', 'roster.txt', 'zips'], 2, /--level takes 1, 2, 3, not "4"/],
+    [['--tolerances', 'bad.csv', 'roster.txt', 'zips'], 1, /"charge_z", which is no quantity/],
+    [['roster.txt', 'zips'], 2, /no class key: give --key-file FILE/],
+    [['roster.txt'], 2, /^Usage: \.\/run\.sh class-check/],
+  ];
+  for (const [args, status, message] of refusals) {
+    const refused = run(...args);
+    assert.equal(refused.status, status, `${args.join(' ')}: ${refused.stderr}`);
+    assert.match(refused.stderr, message);
+  }
+  // Another key: not one zip fits the kit, and the command says so.
+  const wrongKey = run('--key', 'Physics 7b, autumn term', 'roster.txt', 'zips');
+  assert.equal(wrongKey.status, 0, wrongKey.stderr);
+  assert.match(wrongKey.stderr, /^class-check: No zip was saved from a file of this kit: check the class key/m);
+  const help = run('--help');
+  assert.equal(help.status, 0);
+  assert.match(help.stdout, /Writes the gradebook as CSV \(UTF-8 with a byte-order mark\) to standard\noutput, or to FILE with --out/);
+  console.log('class-check: flags, gradebook and refusals as expected');
+} finally {
+  rmSync(dir, { recursive: true, force: true });
+}
