@@ -1,7 +1,7 @@
 // Browser test of "Your answers", in headless Chromium or Firefox: a level-1 student's file, made in the lab
 // file's "For teachers" and opened from disk, asks for the charge's x and y and the total mass only; a wrong
 // answer is said under its field; answers outlive a reload, go into Download all's zip as answers.csv beside
-// a manifest of level 1, and come back from it into the fields left empty.
+// a manifest of level 1, and come back from it into the fields left empty. The kit's zip holds the level-1 file.
 //
 //   node answers_test.mjs --build DIR --case level_one [--engine chromium|firefox] [--shots DIR]
 //
@@ -36,7 +36,12 @@ async function levelOneFile(browser, url, root) {
     'the kit maker\'s status');
   await lab.click('#kit-table tbody tr button');
   const file = join(root, 'Ana-Novak.html');
-  writeFileSync(file, await downloaded(lab, 'Ana-Novak.html'));
+  const saved = await downloaded(lab, 'Ana-Novak.html');
+  writeFileSync(file, saved);
+  // The kit's zip holds the same file, its level included.
+  await lab.click('#kit-zip');
+  const zip = unzipSync(await downloadedBytes(lab, 'class-kit.zip'));
+  equal(new TextDecoder().decode(zip['Ana-Novak.html']) === saved, true, 'the zip\'s file is the file saved from its row');
   await lab.close();
   return `file://${file}`;
 }

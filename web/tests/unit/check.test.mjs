@@ -159,7 +159,7 @@ test('zips matched to students: fingerprints, files of older pages, copies, what
 test('the gradebook: a byte-order mark, CRLF, the columns in order, names guarded against formulas', () => {
   const row = {
     student: '=Zoë Ðorđević', flags: ['other-student-file', 'same-data-as:Bo'], notes: ['One.', 'Two, with a comma.'],
-    ...grade(APPARATUS, 1, new Map([['charge_x_cm', { answer: 5.63 }]]), DEFAULT_TOLERANCES),
+    ...grade(APPARATUS, 1, new Map([['charge_x_cm', { answer: 5.5 }]]), DEFAULT_TOLERANCES),
   };
   const csv = gradebookCsv({ level: 1, rows: [row] });
   assert.ok(csv.startsWith('\uFEFFstudent,flags,charge_x_cm,charge_y_cm,total_mass_kg,score,charge_x_cm_true,charge_x_cm_error,'
@@ -170,7 +170,7 @@ test('the gradebook: a byte-order mark, CRLF, the columns in order, names guarde
   const cell = Object.fromEntries(header.map((h, i) => [h, fields[i]]));
   assert.equal(cell.student, '\'=Zoë Ðorđević');
   assert.equal(cell.flags, 'other-student-file same-data-as:Bo');
-  assert.equal(cell.charge_x_cm, '5.63');
+  assert.equal(cell.charge_x_cm, '5.5');
   assert.equal(cell.charge_y_cm, '');
   assert.equal(cell.score, '33');
   assert.equal(cell.charge_x_cm_true, '5.43');
