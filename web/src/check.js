@@ -492,7 +492,7 @@ export async function checkClass({ kit, level = null, tolerances = DEFAULT_TOLER
 }
 
 // The gradebook: UTF-8 with a byte-order mark, CRLF line ends, a row per roster student with the student,
-// the flags (short names, a space between), the answer to each quantity of the level, the score (percent),
+// the flags (short names, '; ' between, as a name may hold blanks), the answer to each quantity of the level, the score (percent),
 // then for each quantity its true value, error, relative error (a fraction of the true value) and whether it
 // is within tolerance (yes or no), then the notes.
 export function gradebookCsv({ level, rows }) {
@@ -503,7 +503,7 @@ export function gradebookCsv({ level, rows }) {
   const lines = [header];
   const blank = (value) => value ?? '';
   for (const row of rows) {
-    const line = [row.student, row.flags.join(' '), ...quantities.map((q) => blank(row.answers[q.id].answer)), row.score];
+    const line = [row.student, row.flags.join('; '), ...quantities.map((q) => blank(row.answers[q.id].answer)), row.score];
     for (const q of quantities) {
       const a = row.answers[q.id];
       line.push(a.truth, blank(a.error), blank(a.relativeError), a.within ? 'yes' : 'no');

@@ -1,43 +1,135 @@
-// Browser test of the lab file's "Check hand-ins", in headless Chromium or Firefox, the test-only page opened
-// from disk: the zips of a kit of four (classHandins: honest, from another student's file, an edited shot, one
-// missing) and one that is no zip are checked in the page, and its gradebook has the very bytes of the
-// class-check command's for the same key, roster and zips; the table shows each flag with its sentence and
-// passes axe's WCAG 2.1 AA rules.
+// Browser test of the class check, end to end, in headless Chromium or Firefox with every file opened from
+// disk: a level-1 kit of four; two students use their own files as a person would (shots typed, one a short
+// springbox run, answers typed in their fields, "Download all"); a third hands in the first one's zip with
+// its manifest made to name them, the second's zip has one shot's hit moved, the fourth hands in nothing, and
+// a file that is no zip comes along. The lab file's "Check hand-ins" grades them with the gradebook's very
+// bytes of the class-check command's for the same key, roster and zips, the flags as expected; the table
+// shows each flag with its sentence and passes axe's WCAG 2.1 AA rules.
 //
-//   node check_test.mjs --build DIR --case page_check [--engine chromium|firefox] [--shots DIR]
+//   node check_test.mjs --build DIR --case class_from_files [--engine chromium|firefox] [--shots DIR]
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
 
-import { loadLanding } from '../landing.mjs';
-import { makeKit } from '../src/kit.js';
-import { check, downloadedBytes, equal, launch, openPage, parseOptions, runCase, testPage, waitUntil } from './lab.mjs';
-import { classHandins } from './handins.mjs';
+import { makeKit, studentFile } from '../src/kit.js';
+import { parseCsv } from '../src/csv.js';
+import { shotsCsv } from '../src/shots.js';
+import {
+  HELP_END, VOLTAGE, check, downloadedBytes, equal, launch, openPage, parseOptions, runCase, testPage, type, waitForPrompt, waitUntil,
+} from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = parseOptions();
 const KEY = 'Physics 7b, spring term';
-const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n李小龙\nBo Ek\n';
+const ROSTER = 'Anna Virtanen\nBo Ek\nZoë Ðorđević\nLi Wei\n';
 
 const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
-async function pageCheck(browser, url, { dir }) {
-  const landingFile = resolve(options.build, 'programs', 'landing.js');
-  const kit = await makeKit(KEY, ROSTER);
-  const { handins, flags } = classHandins(kit, await loadLanding(landingFile));
+// cm to one decimal, kept on the detector.
+const onDetector = (cm) => Math.round(Math.max(-19, Math.min(19, cm)) * 10) / 10;
+
+// A student at work in their own file: three shots at 1000 V aimed 8 cm from their charge (typed into
+// beamshot), a springbox run of 0.3 s at rest when asked for, their answers typed into the fields as a
+// person types them; then Download all. Returns the zip's bytes.
+async function studentWork(browser, file, student, typed, run) {
+  const page = await openPage(browser, `file://${file}`);
+  const [x, y] = [student.apparatus.charge_x_m * 100, student.apparatus.charge_y_m * 100];
+  const aims = [[x + 8, y], [x, y + 8], [x - 8, y]].map(([ax, ay]) => [onDetector(ax), onDetector(ay)]);
+  await waitForPrompt(page, 'beamshot', VOLTAGE);
+  await type(page, 'beamshot', aims.map(([ax, ay]) => `1000 ${ax} ${ay}\r`).join(''));
+  await waitUntil(page, () => window.lab.beamshot.log.shots.length === 3 || null, [], { what: 'three shots logged' });
+  if (run) {
+    await page.click('[data-tab="springbox"]');
+    await waitForPrompt(page, 'springbox', HELP_END);
+    await type(page, 'springbox', '0.3 0\rbegin\rrest\r');
+    await waitUntil(page, () => {
+      const f = window.lab.springbox.files.get('/rest.txt');
+      return (f && !f.open) || null;
+    }, [], { what: 'rest.txt written' });
+  }
+  await page.evaluate(() => { for (const d of document.querySelectorAll('details.about')) d.open = true; });
+  for (const [id, text] of Object.entries(typed)) {
+    await page.click(`[data-tab="${id.startsWith('charge_') ? 'beamshot' : 'springbox'}"]`);
+    await page.click(`#answer-${id}`);
+    await page.type(`#answer-${id}`, text);
+    await page.keyboard.press('Tab');
+  }
+  await waitUntil(page, (n) => document.querySelectorAll('.your-answers input:not([aria-invalid])').length === n
+    && [...document.querySelectorAll('.answer-status')].some((e) => e.textContent.startsWith('Answer saved')) || null,
+  [Object.keys(typed).length], { what: 'the answers kept' });
+  await page.click('#download-all');
+  const bytes = await downloadedBytes(page, `${student.fileName.replace(/\.html$/, '')}_bench-experiments.zip`);
+  await page.close();
+  return bytes;
+}
+
+// A zip with some of its entries rewritten: edit(entries) changes the texts it is given, by name.
+function rezipped(bytes, edit) {
+  const entries = unzipSync(bytes);
+  const texts = Object.fromEntries(Object.entries(entries).map(([name, data]) => [name, strFromU8(data)]));
+  edit(texts);
+  for (const [name, text] of Object.entries(texts)) entries[name] = strToU8(text);
+  return zipSync(entries);
+}
+
+async function classFromFiles(browser, url, { dir }) {
+  const kit = await makeKit(KEY, ROSTER, { level: 1 });
+  const [anna, bo, , li] = kit;
+  const labText = readFileSync(join(testPage(options.build), 'bench-experiments.html'), 'utf8');
+  const fileOf = (student) => {
+    const file = join(dir, student.fileName);
+    writeFileSync(file, studentFile(labText, student.name, student.seed, student.version, student.level));
+    return file;
+  };
+  // Anna's answers are the key's own values (a decimal comma in y); Bo's y is 1 cm off.
+  const truths = (a) => ({ charge_x_cm: a.charge_x_m * 100, charge_y_cm: a.charge_y_m * 100, total_mass_kg: a.box_kg + a.upper_mass_kg + a.lower_mass_kg });
+  const typedOf = (t, dy = 0) => ({
+    charge_x_cm: t.charge_x_cm.toFixed(2), charge_y_cm: (t.charge_y_cm + dy).toFixed(2).replace('.', ','), total_mass_kg: t.total_mass_kg.toFixed(3),
+  });
+  const annaZip = await studentWork(browser, fileOf(anna), anna, typedOf(truths(anna.apparatus)), true);
+  const boZip = await studentWork(browser, fileOf(bo), bo, typedOf(truths(bo.apparatus), 1), false);
+
+  // Li hands in Anna's zip, its manifest made to name Li; Bo's zip comes with a hit moved 3 cm towards the middle.
+  const liZip = rezipped(annaZip, (t) => {
+    t['manifest.json'] = JSON.stringify({ ...JSON.parse(t['manifest.json']), student: li.name });
+  });
+  const boEdited = rezipped(boZip, (t) => {
+    const shots = JSON.parse(t['beamshot/shots.json']);
+    const hit = Number(shots[0].hitX);
+    shots[0].hitX = (hit + (hit > 0 ? -3 : 3)).toFixed(1);
+    t['beamshot/shots.json'] = `${JSON.stringify(shots)}\n`;
+    t['beamshot/shots.csv'] = `\uFEFF${shotsCsv(shots)}`;
+  });
   mkdirSync(join(dir, 'zips'));
-  const paths = handins.map(({ fileName, bytes }) => {
-    writeFileSync(join(dir, 'zips', fileName), bytes);
-    return join(dir, 'zips', fileName);
+  const paths = [['Anna-Virtanen', annaZip], ['Bo-Ek', boEdited], ['Li-Wei', liZip]].map(([name, bytes]) => {
+    const path = join(dir, 'zips', `${name}_bench-experiments.zip`);
+    writeFileSync(path, bytes);
+    return path;
   });
   writeFileSync(join(dir, 'notes.zip'), 'not a zip at all');
   writeFileSync(join(dir, 'roster.txt'), ROSTER);
-  const command = spawnSync(process.execPath, [join(here, '..', 'class_check.mjs'), '--landing', landingFile,
+  const command = spawnSync(process.execPath, [join(here, '..', 'class_check.mjs'), '--landing', join(options.build, 'programs', 'landing.js'),
     'roster.txt', 'zips', 'notes.zip', '--out', 'gradebook.csv'], { cwd: dir, encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: KEY } });
   equal(command.status, 0, `class-check: ${command.stderr}`);
+
+  // The gradebook as expected: Anna right and sharing her data with Li; Bo's edited shot found and his y
+  // wrong (2 of 3 right: 67); Zoë missing; Li's zip from Anna's file, with Anna's answers, none near Li's
+  // values (the key's x -2.95 cm, y -2.35 cm, 1.655 kg against Anna's -4.03 cm, -1.90 cm, 1.318 kg).
+  const [header, ...rows] = parseCsv(readFileSync(join(dir, 'gradebook.csv'), 'utf8'));
+  const cell = (row, column) => row[header.indexOf(column)];
+  equal(JSON.stringify(rows.map((row) => [cell(row, 'student'), cell(row, 'score')])),
+    JSON.stringify([['Anna Virtanen', '100'], ['Bo Ek', '67'], ['Zoë Ðorđević', '0'], ['Li Wei', '0']]), 'students and scores');
+  const flags = rows.map((row) => cell(row, 'flags').split('; '));
+  equal(flags[0].join('; '), 'same-data-as:Li Wei', 'Anna\'s flags');
+  equal(flags[1].join(' '), 'data-not-from-apparatus', 'Bo\'s flags');
+  equal(flags[2].join(' '), 'no-hand-in', 'Zoë\'s flags');
+  check(flags[3].includes('other-student-file') && flags[3].includes('same-data-as:Anna Virtanen'), `Li's flags: ${flags[3]}`);
+  equal(cell(rows[1], 'charge_y_cm_within'), 'no', 'Bo\'s y');
+  const expectedFlags = flags.map((f) => f.join(' '));
 
   const lab = join(dir, 'bench-experiments.html');
   writeFileSync(lab, readFileSync(join(testPage(options.build), 'bench-experiments.html')));
@@ -51,11 +143,11 @@ async function pageCheck(browser, url, { dir }) {
   await page.click('#check-run');
   await waitUntil(page, () => !document.getElementById('check-result').hidden || null, [], { what: 'the gradebook' });
   const status = await page.evaluate(() => document.getElementById('check-status').textContent);
-  equal(status, 'Checked 4 students at level 3: 3 flagged, 1 zip not checked. The gradebook is below.', 'the status line');
-  const rows = await page.evaluate(() => [...document.querySelectorAll('#check-table tbody tr')]
+  equal(status, 'Checked 4 students at level 1: 4 flagged, 1 zip not checked. The gradebook is below.', 'the status line');
+  const shown = await page.evaluate(() => [...document.querySelectorAll('#check-table tbody tr')]
     .map((tr) => [tr.cells[0].textContent, [...tr.querySelectorAll('strong')].map((s) => s.textContent).join(' ')]));
-  equal(JSON.stringify(rows), JSON.stringify(kit.map((s, i) => [s.name, flags[i].join(' ')])), 'the table\'s students and flags');
-  const notes = await page.evaluate(() => document.querySelector('#check-table tbody tr:nth-child(4) td.notes').textContent);
+  equal(JSON.stringify(shown), JSON.stringify(kit.map((s, i) => [s.name, expectedFlags[i]])), 'the table\'s students and flags');
+  const notes = await page.evaluate(() => document.querySelector('#check-table tbody tr:nth-child(3) td.notes').textContent);
   equal(notes, 'no-hand-in: No zip from this student was among the hand-ins.', 'a missing student\'s flag and sentence');
   const problems = await page.evaluate(() => document.getElementById('check-problem-list').textContent);
   check(problems.startsWith('notes.zip: Not a hand-in: This file is not a zip'), `the zip not checked: ${problems}`);
@@ -82,7 +174,7 @@ async function pageCheck(browser, url, { dir }) {
   return page;
 }
 
-runCase(options, { page_check: pageCheck }, {
+runCase(options, { class_from_files: classFromFiles }, {
   script: 'check_test.mjs',
   modes: ['file'],
   defaultMode: 'file',

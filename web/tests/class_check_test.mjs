@@ -48,7 +48,7 @@ try {
   const [header, ...rows] = parseCsv(bytes.toString('utf8'));
   const col = (name) => header.indexOf(name);
   assert.deepEqual(rows.map((row) => row[0]), kit.map((s) => s.name));
-  assert.deepEqual(rows.map((row) => row[col('flags')]), flags.map((f) => f.join(' ')));
+  assert.deepEqual(rows.map((row) => row[col('flags')]), flags.map((f) => f.join('; ')));
   // Anna typed every true value to four digits: all twelve within tolerance. Bo handed in nothing.
   assert.equal(rows[0][col('score')], '100');
   assert.equal(rows[3][col('score')], '0');

@@ -169,7 +169,7 @@ test('the gradebook: a byte-order mark, CRLF, the columns in order, names guarde
   assert.equal(header.length, 2 + 3 + 1 + 4 * 3 + 1);
   const cell = Object.fromEntries(header.map((h, i) => [h, fields[i]]));
   assert.equal(cell.student, '\'=Zoë Ðorđević');
-  assert.equal(cell.flags, 'other-student-file same-data-as:Bo');
+  assert.equal(cell.flags, 'other-student-file; same-data-as:Bo');
   assert.equal(cell.charge_x_cm, '5.5');
   assert.equal(cell.charge_y_cm, '');
   assert.equal(cell.score, '33');
