@@ -428,12 +428,18 @@ function setUpCheck(download) {
       const version = Number($('check-version').value);
       status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
       const kit = await makeKit(key.value, $('check-roster').value, { version });
-      landing = landing || await landingOf(labLanding, { wasmBinary: fromBase64($('landing-wasm').textContent.replace(/\s+/g, '')) });
+      landing = landing || await landingOf(labLanding, { wasmBinary: fromBase64($('landing-wasm').textContent) });
       const level = $('check-level').value === '' ? null : Number($('check-level').value);
       status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
+      // The count at most once a second, as the packing's: a screen reader reads out every change.
+      let shown = Date.now();
       result = await checkClass({
         kit, level, tolerances, handins: chosen, landing,
-        onProgress: (done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; },
+        onProgress: (done, all) => {
+          if (Date.now() - shown < 1000) return;
+          shown = Date.now();
+          status.textContent = `Checking: ${done} of ${all} students done…`;
+        },
       });
       fillTable();
       $('check-result').hidden = false;
