@@ -3,7 +3,8 @@
 // on the keyboard. The test asserts on what Orca said, and a scripted student finds from it alone what the
 // others see: the charge's quadrant from six shots by walking the detector with the arrow keys, and from a
 // springbox run with a jolt, walked row by row under its plot, the force at rest and after the jump and the
-// period of the swinging, checked against the results file as the page downloads it.
+// period of the swinging, checked against the results file as the page downloads it. Last, an answer typed in
+// its field is heard saved.
 //
 //   node web/tests/screen_reader_test.mjs --build BUILD_DIR --engine firefox|chromium [--record FILE] [--keep]
 //
@@ -603,6 +604,38 @@ async function rowsWalked() {
     + `${swing.length} rows (file ${filePeriod.toFixed(2)} s); keys pressed again: ${resaid}`);
 }
 
+// An answer typed under springbox's brief is heard kept: Shift+Tab back to the brief's summary, Enter opens it,
+// Tab to the total mass's field (its name and unit said), the answer typed, Tab on: the page says it is saved.
+async function answered() {
+  let onBrief = false;
+  for (let presses = 0; presses < 30 && !onBrief; presses++) {
+    const from = heard().length;
+    press('shift+Tab');
+    onBrief = /About this experiment: the box/i.test(await focusSaid(from));
+  }
+  if (!onBrief) throw new Error('Shift+Tab did not reach the springbox brief\'s summary');
+  let from = heard().length;
+  press('Return');
+  await expect(/expanded/i, from, 'Enter on the brief\'s summary');
+  // On the way: the brief's scrollable table, a region; entering the answers' section, its name ("region Your
+  // answers") comes before the field's.
+  const reached = new RegExp(`${CONTROL_SAID.source}|region`, 'i');
+  let onField = false;
+  for (let presses = 0; presses < 6 && !onField; presses++) {
+    from = heard().length;
+    press('Tab');
+    let at = await waitToHear(reached, from);
+    while (at >= 0 && /^region\b/i.test(heard()[at].text)) at = await waitToHear(reached, at + 1);
+    if (at < 0) break;
+    onField = /Total mass.*kilograms/i.test(heard()[at].text);
+  }
+  if (!onField) throw new Error('Tab did not reach the total mass\'s answer field, named with its unit');
+  xdotool('type', '--delay', String(KEY_PAUSE), '--', '1,5');
+  from = heard().length;
+  press('Tab');
+  await expect(/Answer saved: Total mass \(box and both masses\) (=|equals) 1,5 (kg|kilograms)/, from, 'an answer typed and left');
+}
+
 async function main() {
   await startX();
   start('speech-dispatcher', ['-s', '-t', '0', '-C', join(config, 'speech-dispatcher'), '-L', root]);
@@ -624,6 +657,7 @@ async function main() {
   await detectorWalked();
   await springbox();
   await rowsWalked();
+  await answered();
   // Nothing typed is read back: no utterance is part of a line typed, but for single keys (Orca's key echo
   // says each key once), and the words that are no program's output are never said.
   for (const u of heard()) {
