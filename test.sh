@@ -14,4 +14,6 @@ cmake --build --preset default
 if [ "${1:-}" = "--build-only" ]; then
   exit 0
 fi
-ctest --preset default
+# One test more than there are cores: the screen reader's tests, which mostly listen, then leave the cores
+# to two others rather than to one.
+ctest --preset default -j "$(($(nproc) + 1))"
