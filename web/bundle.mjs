@@ -39,37 +39,26 @@ function inlinable(text, what) {
   return text;
 }
 
+// The settings of both bundles. The comments naming each bundled file give its path from web/, whatever folder
+// the build runs in, so that the same sources make the same bytes.
+const BUNDLE = {
+  bundle: true,
+  minifySyntax: true,
+  format: 'iife',
+  charset: 'utf8',
+  legalComments: 'eof',
+  logLevel: 'warning',
+  write: false,
+  absWorkingDir: here,
+};
 // The page's script: the messages shared with the workers (a classic script, also read by them), then the
 // page's modules and the npm packages they import, bundled by esbuild from app.js into one classic script.
 // LAB_TEST_HOOKS is a constant: where it is false, esbuild drops the code it guards (dead code is dropped
 // with minifySyntax, which leaves names and lines as they are).
-const bundled = await build({
-  entryPoints: [join(src, 'app.js')],
-  bundle: true,
-  define: { LAB_TEST_HOOKS: String(testHooks) },
-  minifySyntax: true,
-  format: 'iife',
-  charset: 'utf8',
-  legalComments: 'eof',
-  logLevel: 'warning',
-  write: false,
-  // The comments naming each bundled file give its path from web/, whatever folder the build runs in, so
-  // that the same sources make the same bytes.
-  absWorkingDir: here,
-});
+const bundled = await build({ ...BUNDLE, entryPoints: [join(src, 'app.js')], define: { LAB_TEST_HOOKS: String(testHooks) } });
 // The class kit's zip worker (src/zip_worker.js with the parts of fflate it uses), bundled apart: a data block
 // that the page runs as a worker from a Blob URL, as it runs the programs' workers.
-const zipWorker = await build({
-  entryPoints: [join(src, 'zip_worker.js')],
-  bundle: true,
-  minifySyntax: true,
-  format: 'iife',
-  charset: 'utf8',
-  legalComments: 'eof',
-  logLevel: 'warning',
-  write: false,
-  absWorkingDir: here,
-});
+const zipWorker = await build({ ...BUNDLE, entryPoints: [join(src, 'zip_worker.js')] });
 // The class check's shot solver (its Emscripten glue, defining labLanding; its WebAssembly is a data block)
 // runs in the page itself, a script of its own before the page's.
 const scripts = [

@@ -11,7 +11,7 @@ import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { UsageError, classKey } from './class_key.mjs';
+import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs';
 import { loadLanding } from './landing.mjs';
 import { MAX_HANDIN_BYTES, checkClass, gradebookCsv, readTolerancesCsv } from './src/check.js';
 import { makeKit } from './src/kit.js';
@@ -59,9 +59,7 @@ try {
   parsed = parseArgs({
     allowPositionals: true,
     options: {
-      key: { type: 'string' },
-      'key-file': { type: 'string' },
-      'kit-version': { type: 'string', default: String(KIT_VERSION) },
+      ...KEY_OPTIONS,
       level: { type: 'string' },
       tolerances: { type: 'string' },
       out: { type: 'string' },
@@ -78,8 +76,8 @@ if (values.help) {
   process.stdout.write(HELP);
   process.exit(0);
 }
-const version = Number(values['kit-version']);
-if (!KIT_VERSIONS.includes(version)) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
+const version = kitVersionOf(values['kit-version']);
+if (version === null) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
 const level = values.level === undefined ? null : Number(values.level);
 if (level !== null && !LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
 if (values.landing === undefined || positionals.length < 2) {

@@ -3,6 +3,18 @@
 // show what is typed.
 import { readFileSync } from 'node:fs';
 
+import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
+
+// The options (node:util parseArgs) that say where the key comes from and which derivation the kit has.
+export const KEY_OPTIONS = {
+  key: { type: 'string' },
+  'key-file': { type: 'string' },
+  'kit-version': { type: 'string', default: String(KIT_VERSION) },
+};
+
+// The kit version an option's text names; null when it names none.
+export const kitVersionOf = (text) => (KIT_VERSIONS.includes(Number(text)) ? Number(text) : null);
+
 // Reads a line from the terminal without showing it: the terminal in raw mode, so that it neither echoes
 // nor edits; Backspace removes the last character, Enter ends, Ctrl-C or Ctrl-D (on an empty line) gives up.
 export function readHidden(prompt) {

@@ -11,7 +11,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { UsageError, classKey } from './class_key.mjs';
+import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs';
 import { answerKeyCsv, makeKit, studentFile } from './src/kit.js';
 import { DEFAULT_LEVEL, LEVELS } from './src/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
@@ -52,9 +52,7 @@ try {
   parsed = parseArgs({
     allowPositionals: true,
     options: {
-      key: { type: 'string' },
-      'key-file': { type: 'string' },
-      'kit-version': { type: 'string', default: String(KIT_VERSION) },
+      ...KEY_OPTIONS,
       level: { type: 'string', default: String(DEFAULT_LEVEL) },
       lab: { type: 'string' },
       help: { type: 'boolean' },
@@ -69,8 +67,8 @@ if (values.help) {
   process.stdout.write(HELP);
   process.exit(0);
 }
-const version = Number(values['kit-version']);
-if (!KIT_VERSIONS.includes(version)) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
+const version = kitVersionOf(values['kit-version']);
+if (version === null) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
 const level = Number(values.level);
 if (!LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
 if (values.lab === undefined || positionals.length !== 2) {

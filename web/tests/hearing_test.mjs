@@ -9,7 +9,7 @@
 // when its tab is chosen with the arrow keys).
 import { join } from 'node:path';
 import {
-  ENGINES, HELP_END, NAME_PROMPT_END, ROW, VOLTAGE, check, equal, openPage, parseOptions, runCase, settled, type,
+  ENGINES, HELP_END, NAME_PROMPT_END, ROW, VOLTAGE, check, equal, nearestPoint, openPage, parseOptions, runCase, settled, type,
   waitForPrompt,
 } from './lab.mjs';
 
@@ -254,16 +254,7 @@ async function detectorWalked(browser, url) {
     check(len > 0, `shot ${i} moved`);
     lines.push({ ax, ay, ux: (hx - ax) / len, uy: (hy - ay) / len });
   }
-  // Least squares: the point nearest all the lines (sum of (I - u u^T) over lines).
-  let a11 = 0; let a12 = 0; let a22 = 0; let b1 = 0; let b2 = 0;
-  for (const { ax, ay, ux, uy } of lines) {
-    const p11 = 1 - ux * ux; const p12 = -ux * uy; const p22 = 1 - uy * uy;
-    a11 += p11; a12 += p12; a22 += p22;
-    b1 += p11 * ax + p12 * ay; b2 += p12 * ax + p22 * ay;
-  }
-  const det = a11 * a22 - a12 * a12;
-  const cx = (b1 * a22 - b2 * a12) / det;
-  const cy = (a11 * b2 - a12 * b1) / det;
+  const [cx, cy] = nearestPoint(lines);
   // The built-in apparatus's charge is at (5.435, -2.593) cm: right and down.
   const quadrant = `${cx > 0 ? 'right' : 'left'} and ${cy > 0 ? 'up' : 'down'}`;
   console.log(`listener: the lines of the six moves meet at (${cx.toFixed(2)}, ${cy.toFixed(2)}) cm: ${quadrant}; the charge is at (5.44, -2.59) cm`);

@@ -459,6 +459,20 @@ export function keyRow(csv, name) {
   return Object.fromEntries(KEY_COLUMNS.map((c) => [c, Number(row.split(',')[columns.indexOf(c)])]));
 }
 
+// The point nearest a set of lines by least squares (the sum of I - u u^T over the lines), each line given by a
+// point and its direction: [{ ax, ay, ux, uy }] with (ux, uy) of length 1. Where shots' moves from aim to hit
+// meet is where the charge that pushed them sits, seen across the beam. Returns [x, y].
+export function nearestPoint(lines) {
+  let a11 = 0; let a12 = 0; let a22 = 0; let b1 = 0; let b2 = 0;
+  for (const { ax, ay, ux, uy } of lines) {
+    const p11 = 1 - ux * ux; const p12 = -ux * uy; const p22 = 1 - uy * uy;
+    a11 += p11; a12 += p12; a22 += p22;
+    b1 += p11 * ax + p12 * ay; b2 += p12 * ax + p22 * ay;
+  }
+  const det = a11 * a22 - a12 * a12;
+  return [(b1 * a22 - b2 * a12) / det, (a11 * b2 - a12 * b1) / det];
+}
+
 export function check(condition, message) {
   if (!condition) throw new Error(message);
 }

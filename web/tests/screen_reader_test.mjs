@@ -23,7 +23,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
-import { PATIENCE, ROW, poll } from './lab.mjs';
+import { PATIENCE, ROW, nearestPoint, poll } from './lab.mjs';
 
 const { values: args } = parseArgs({
   options: {
@@ -420,20 +420,13 @@ async function detectorWalked() {
     const heardShot = shots.get(i + 1);
     if (!heardShot || heardShot[0] !== x || heardShot[1] !== y) fail(`shot ${i + 1} not heard at its aim (${x}, ${y}): ${heardShot}`);
   }
-  // The point nearest all the lines of the moves, by least squares (the sum of I - u u^T over the lines).
-  let a11 = 0; let a12 = 0; let a22 = 0; let b1 = 0; let b2 = 0;
+  // The point nearest all the lines of the moves.
+  const lines = [];
   for (const [ax, ay, hx, hy] of shots.values()) {
     const length = Math.hypot(hx - ax, hy - ay);
-    if (!(length > 0)) continue;
-    const ux = (hx - ax) / length;
-    const uy = (hy - ay) / length;
-    const p11 = 1 - ux * ux; const p12 = -ux * uy; const p22 = 1 - uy * uy;
-    a11 += p11; a12 += p12; a22 += p22;
-    b1 += p11 * ax + p12 * ay; b2 += p12 * ax + p22 * ay;
+    if (length > 0) lines.push({ ax, ay, ux: (hx - ax) / length, uy: (hy - ay) / length });
   }
-  const det = a11 * a22 - a12 * a12;
-  const cx = (b1 * a22 - b2 * a12) / det;
-  const cy = (a11 * b2 - a12 * b1) / det;
+  const [cx, cy] = nearestPoint(lines);
   const quadrant = `${cx > 0 ? 'right' : 'left'} and ${cy > 0 ? 'up' : 'down'}`;
   // The built-in apparatus's charge is at (5.435, -2.593) cm: right of the centre and below it.
   if (quadrant !== 'right and down') fail(`the charge's quadrant heard: ${quadrant}, at (${cx}, ${cy}) cm`);
