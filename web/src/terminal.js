@@ -58,6 +58,8 @@ export class ProgramTerminal {
     this.quietTimer = null;
     // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
     element.addEventListener('click', () => this.term.focus());
+    this.resizingAtPrompt = false;
+    this.heldWrites = [];
     this.fit();
     new ResizeObserver(() => this.fit()).observe(element);
     listenForInput(this.term, (data) => this.typed(data));
@@ -77,6 +79,10 @@ export class ProgramTerminal {
   // Columns to fill the terminal's width and rows to fit the window's height; the character cell is measured
   // from what xterm.js drew.
   fit() {
+    // One resize at the prompt at a time: another started before its line is written again would read the
+    // line as xterm.js's reflow left it, and write the prompt again short of its end. The terminal is fitted
+    // again when that one is done.
+    if (this.resizingAtPrompt) return;
     const screen = this.term.element && this.term.element.querySelector('.xterm-screen');
     if (!screen) return;
     const box = screen.getBoundingClientRect();
@@ -89,8 +95,16 @@ export class ProgramTerminal {
     const cols = Math.max(MIN_COLS, Math.floor((inner - 14) / cellWidth));
     const rows = Math.max(MIN_ROWS, Math.min(MAX_ROWS, Math.floor((window.innerHeight * 0.7) / cellHeight)));
     if (cols === this.term.cols && rows === this.term.rows) return;
-    if (this.waiting) resizeAtPrompt(this.term, cols, rows);
-    else this.term.resize(cols, rows);
+    if (this.waiting) {
+      this.resizingAtPrompt = true;
+      resizeAtPrompt(this.term, cols, rows, () => {
+        this.resizingAtPrompt = false;
+        for (const data of this.heldWrites.splice(0)) this.term.write(data);
+        this.fit();
+      });
+    } else {
+      this.term.resize(cols, rows);
+    }
   }
 
   // What the program waits for, as the terminal's description (read with its name whenever the focus comes
@@ -243,7 +257,7 @@ export class ProgramTerminal {
         if (this.test) {
           this.transcript.push({ at: performance.now(), sent: message.sent - performance.timeOrigin, fd: message.fd, bytes: message.bytes });
         }
-        this.term.write(withCrLf(message.bytes));
+        this.write(withCrLf(message.bytes));
         {
           const text = this.decoder.decode(message.bytes, { stream: true });
           this.listen(text);
@@ -271,6 +285,13 @@ export class ProgramTerminal {
     }
   }
 
+  // Writes the program's output or an echo. While the terminal is resized at a prompt, what comes is held until
+  // the prompt's line is written again, which would otherwise overwrite it.
+  write(data) {
+    if (this.resizingAtPrompt) this.heldWrites.push(data);
+    else this.term.write(data);
+  }
+
   // Hands the next waiting line to the program, if it is waiting for one.
   deliver() {
     if (!this.waiting || this.queue.length === 0) return;
@@ -293,7 +314,7 @@ export class ProgramTerminal {
       this.line.end = this.line.column;
     }
     const { echo, sent, interrupted } = editLine(this.line, data, this.term.cols);
-    if (echo) this.term.write(echo);
+    if (echo) this.write(echo);
     for (const text of sent) {
       if (text !== null && text.endsWith('\n')) lineEnded(this.listener, text.slice(0, -1));
       this.send(text === null ? null : encoder.encode(text));
@@ -355,7 +376,8 @@ function addReaderParts(program, element, textarea) {
 // the cursor short of the prompt's end (a trailing blank, a line that ended exactly at the right edge), where
 // the echo would overwrite the prompt. The line up to the cursor is written again in place after the resize,
 // which leaves the cursor right after it.
-function resizeAtPrompt(term, cols, rows) {
+// Calls done once the line is on the screen again.
+function resizeAtPrompt(term, cols, rows, done) {
   term.write('', () => {
     const before = term.buffer.active;
     const cursorRow = before.baseY + before.cursorY;
@@ -369,12 +391,18 @@ function resizeAtPrompt(term, cols, rows) {
     if (before.cursorX === term.cols - 1 && under && under.getChars() !== '') offset++;
     term.resize(cols, rows);
     // Only lines of single-width characters, whose text maps one to one onto their cells.
-    if (offset === 0 || text.length < offset || /[^\x20-\x7e]/.test(text.slice(0, offset))) return;
+    if (offset === 0 || text.length < offset || /[^\x20-\x7e]/.test(text.slice(0, offset))) {
+      done();
+      return;
+    }
     const after = term.buffer.active;
     let row = after.baseY + after.cursorY;
     while (row > 0 && after.getLine(row).isWrapped) row--;
-    if (row < after.baseY) return;
-    term.write(`\x1b[${row - after.baseY + 1};1H${text.slice(0, offset)}`);
+    if (row < after.baseY) {
+      done();
+      return;
+    }
+    term.write(`\x1b[${row - after.baseY + 1};1H${text.slice(0, offset)}`, done);
   });
 }
 

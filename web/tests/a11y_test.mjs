@@ -493,6 +493,33 @@ async function reflowCase(browser, url) {
   // The prompt survived the resizes at it (1500, 375, 320 px) whole, the echo after it.
   equal(lines[0], `${VOLTAGE} 1000`, 'the prompt and the echo after resizing');
   await noSideways('beamshot at 320 px after a shot');
+  // Two resizes seen before the first is done (the terminal's box observed twice as it narrows, as a phone
+  // turning may give), and a key typed meanwhile: the prompt, wrapped, still whole, the echo after it.
+  for (const width of [250, 230]) {
+    await page.evaluate((w) => {
+      const terminal = window.lab.beamshot.terminal;
+      terminal.term.element.parentElement.style.maxWidth = `${w}px`;
+      terminal.fit();
+      terminal.fit();
+      terminal.typed('7');
+    }, width);
+    await waitUntil(page, () => !window.lab.beamshot.terminal.resizingAtPrompt, [], { what: 'the resize done' });
+    // Once everything written so far is on the screen, the line at the cursor.
+    const typed = await page.evaluate(() => new Promise((resolve) => {
+      const { term } = window.lab.beamshot.terminal;
+      term.write('', () => {
+        const buffer = term.buffer.active;
+        let start = buffer.baseY + buffer.cursorY;
+        while (start > 0 && buffer.getLine(start).isWrapped) start--;
+        let text = '';
+        for (let i = start; i <= buffer.baseY + buffer.cursorY; i++) text += buffer.getLine(i).translateToString(false);
+        resolve(text.trimEnd());
+      });
+    }));
+    equal(typed, `${VOLTAGE} 7`, `the prompt and the echo after two resizes at ${width} px`);
+    await page.evaluate(() => window.lab.beamshot.terminal.typed('\x7f'));
+  }
+  await page.evaluate(() => { window.lab.beamshot.terminal.term.element.parentElement.style.maxWidth = ''; });
   // Ctrl-C from a button, for on-screen keyboards without a Ctrl key: the focus goes to "Start again".
   if (chromium) await page.tap('#beamshot-keys button[data-key="\x03"]');
   else await page.click('#beamshot-keys button[data-key="\x03"]');
