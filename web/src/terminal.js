@@ -59,6 +59,7 @@ export class ProgramTerminal {
     // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
     element.addEventListener('click', () => this.term.focus());
     this.resizingAtPrompt = false;
+    this.fitAfterResize = false;
     this.heldWrites = [];
     this.fit();
     new ResizeObserver(() => this.fit()).observe(element);
@@ -80,9 +81,12 @@ export class ProgramTerminal {
   // from what xterm.js drew.
   fit() {
     // One resize at the prompt at a time: another started before its line is written again would read the
-    // line as xterm.js's reflow left it, and write the prompt again short of its end. The terminal is fitted
-    // again when that one is done.
-    if (this.resizingAtPrompt) return;
+    // line as xterm.js's reflow left it, and write the prompt again short of its end. A fit asked for
+    // meanwhile is made once that one is done and drawn.
+    if (this.resizingAtPrompt) {
+      this.fitAfterResize = true;
+      return;
+    }
     const screen = this.term.element && this.term.element.querySelector('.xterm-screen');
     if (!screen) return;
     const box = screen.getBoundingClientRect();
@@ -100,7 +104,10 @@ export class ProgramTerminal {
       resizeAtPrompt(this.term, cols, rows, () => {
         this.resizingAtPrompt = false;
         for (const data of this.heldWrites.splice(0)) this.term.write(data);
-        this.fit();
+        if (this.fitAfterResize) {
+          this.fitAfterResize = false;
+          requestAnimationFrame(() => this.fit());
+        }
       });
     } else {
       this.term.resize(cols, rows);
