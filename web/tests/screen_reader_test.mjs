@@ -635,8 +635,15 @@ async function main() {
   // Orca would start a speech-dispatcher of its own if it found no socket.
   const socket = join(runtime, 'speech-dispatcher', 'speechd.sock');
   await poll(async () => existsSync(socket), { what: 'socket of speech-dispatcher' });
-  start('orca', ['--replace', '--debug-file', orcaLog]);
-  if (await waitToHear(/screen reader on/i, 0) < 0) throw new Error('Orca did not start speaking');
+  const orca = start('orca', ['--replace', '--debug-file', orcaLog]);
+  if (await waitToHear(/screen reader on/i, 0) < 0) {
+    // On a busy machine Orca has once started and never spoken: it gets one more start before the test
+    // gives up.
+    console.log('Orca did not start speaking: started again');
+    signalGroup(orca.pid, 'SIGKILL');
+    start('orca', ['--replace', '--debug-file', orcaLog]);
+    if (await waitToHear(/screen reader on/i, 0) < 0) throw new Error('Orca did not start speaking');
+  }
   const folder = join(root, 'page');
   mkdirSync(folder);
   copyFileSync(join(args.build, 'bench-experiments.html'), join(folder, 'bench-experiments.html'));
