@@ -156,7 +156,7 @@ export async function launch(engine = 'chromium', { hosts = [], offline = false,
   } else if (engine === 'chromium') {
     profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
     // Without the address bar's suggestion popups, which the full browser otherwise builds as pages of its own
-    // (chrome://omnibox-popup) for each window, so for each test's browser context: about half of the
+    // (chrome://omnibox-popup) for each window, so for each test's browser context: over a third of the
     // processor time of a test in Chromium, for a bar nobody sees in a headless browser.
     const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--force-prefers-reduced-motion',
