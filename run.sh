@@ -61,15 +61,15 @@ program="${1:-}"
 case "$program" in
   beamshot|springbox) ;;
   springbox-plot) shift; "$here/scripts/install-deps.sh" plot; exec "$here/tools/springbox-plot" "$@" ;;
-  web) shift; "$here/scripts/install-deps.sh" web; exec "$here/web/serve.sh" "$@" ;;
+  web) shift; "$here/scripts/install-deps.sh" web; exec "$here/web/tools/serve.sh" "$@" ;;
   class-kit|class-check)
     shift
     "$here/scripts/install-deps.sh" web
     # Its help needs no build.
-    for arg in "$@"; do [ "$arg" = --help ] && exec node "$here/web/${program/-/_}.mjs" --help; done
+    for arg in "$@"; do [ "$arg" = --help ] && exec node "$here/web/commands/${program/-/_}.mjs" --help; done
     # The build's messages only when it fails.
     log=$(mktemp)
-    if ! site=$("$here/web/build.sh" 2>"$log"); then
+    if ! site=$("$here/web/tools/build.sh" 2>"$log"); then
       cat "$log" >&2
       rm -f "$log"
       exit 1
@@ -77,9 +77,9 @@ case "$program" in
     rm -f "$log"
     built=$(dirname "$site")
     if [ "$program" = class-kit ]; then
-      exec node "$here/web/class_kit.mjs" --lab "$built/bench-experiments.html" "$@"
+      exec node "$here/web/commands/class_kit.mjs" --lab "$built/bench-experiments.html" "$@"
     fi
-    exec node "$here/web/class_check.mjs" --landing "$built/programs/landing.js" "$@" ;;
+    exec node "$here/web/commands/class_check.mjs" --landing "$built/programs/landing.js" "$@" ;;
   -h|--help|help) usage; exit 0 ;;
   *) usage >&2; exit 2 ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The lab file kept in the repository for download, dist/bench-experiments.html: the web edition's single
 # file as the sources make it.
-#   scripts/dist.sh               builds the web edition afresh in a temporary folder (web/build.sh) and
+#   scripts/dist.sh               builds the web edition afresh in a temporary folder (web/tools/build.sh) and
 #                                 copies its bench-experiments.html to dist/
 #   scripts/dist.sh --check FILE  compares a freshly built bench-experiments.html with dist/'s, byte for
 #                                 byte (CTest's web_dist_up_to_date, on the test build's web edition)
@@ -33,7 +33,7 @@ scripts_dir="$source_dir/scripts"
 "$scripts_dir/install-deps.sh" web
 build_dir="$(mktemp -d "${TMPDIR:-/tmp}/bench-experiments-dist.XXXXXX")"
 trap 'rm -rf "$build_dir"' EXIT
-bash "$source_dir/web/build.sh" "$build_dir" >/dev/null
+bash "$source_dir/web/tools/build.sh" "$build_dir" >/dev/null
 mkdir -p "$source_dir/dist"
 cp "$build_dir/bench-experiments.html" "$dist"
 echo "dist/bench-experiments.html refreshed ($(wc -c <"$dist") bytes)"

@@ -15,9 +15,9 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
-import { loadLanding } from '../landing.mjs';
-import { checkClass } from '../src/check.js';
-import { makeKit } from '../src/kit.js';
+import { loadLanding } from '../commands/landing.mjs';
+import { checkClass } from '../core/check/check.js';
+import { makeKit } from '../core/kit/kit.js';
 import { classHandins } from '../tests/handins.mjs';
 import { ENGINES, launch, openPage, testPage, waitUntil } from '../tests/lab.mjs';
 
@@ -40,7 +40,7 @@ try {
   writeFileSync(join(dir, 'roster.txt'), roster);
 
   const started = performance.now();
-  const run = spawnSync(process.execPath, [join(web, 'class_check.mjs'), '--landing', landingFile, 'roster.txt', 'zips', '--out', 'gradebook.csv'],
+  const run = spawnSync(process.execPath, [join(web, 'commands', 'class_check.mjs'), '--landing', landingFile, 'roster.txt', 'zips', '--out', 'gradebook.csv'],
     { cwd: dir, encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: KEY } });
   const seconds = (performance.now() - started) / 1000;
   if (run.status !== 0) throw new Error(`class-check failed: ${run.stderr}`);

@@ -25,7 +25,7 @@ function quantile(values, q) {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 }
 
-const site = execFileSync(join(web, 'build.sh'), process.argv.slice(2, 3), { encoding: 'utf8' }).trim();
+const site = execFileSync(join(web, 'tools', 'build.sh'), process.argv.slice(2, 3), { encoding: 'utf8' }).trim();
 const buildDir = resolve(dirname(site));
 execFileSync('cmake', ['--build', buildDir, '--target', 'beamshot_shot_bench', 'beamshot_shot_bench_plain', '-j2'], { stdio: 'ignore' });
 

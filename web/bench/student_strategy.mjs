@@ -8,8 +8,8 @@
 // which take an apparatus as arguments. springbox runs in real time: each student's run takes about 5 s.
 import { parseArgs } from 'node:util';
 
-import { QUANTITIES } from '../src/quantities.js';
-import { apparatusOf, kitSecret, programArguments, seedOf } from '../src/variant.js';
+import { QUANTITIES } from '../core/quantities.js';
+import { apparatusOf, kitSecret, programArguments, seedOf } from '../core/kit/variant.js';
 import { runNative } from '../tests/lab.mjs';
 
 const { values: options } = parseArgs({

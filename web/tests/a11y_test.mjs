@@ -16,8 +16,8 @@ import {
   HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, keyRow, launch,
   makeKit, openPage, parseOptions, runCase, screen, settled, type, waitForEnd, waitForPrompt, waitUntil,
 } from './lab.mjs';
-import { HELP_AGAIN } from '../src/announcements.js';
-import { CSV_HEADER } from '../src/shots.js';
+import { HELP_AGAIN } from '../core/terminal/announcements.js';
+import { CSV_HEADER } from '../core/shots.js';
 
 const options = parseOptions();
 const engine = options.engine || 'chromium';

@@ -8,7 +8,7 @@
 // Cases: beamshot_typed, springbox_run, end_of_input, bad_input, number_words, offline, line_editing,
 // long_file, pasted_shots, kept.
 import { join } from 'node:path';
-import { CSV_HEADER } from '../src/shots.js';
+import { CSV_HEADER } from '../core/shots.js';
 import { pageBadInputs } from './bad_input.mjs';
 import {
   COLUMN_HEADER, HELP_END, NAME_PROMPT_END, PATIENCE, ROW, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,

@@ -15,9 +15,9 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
 
-import { makeKit, studentFile } from '../src/kit.js';
-import { parseCsv } from '../src/csv.js';
-import { shotsCsv } from '../src/shots.js';
+import { makeKit, studentFile } from '../core/kit/kit.js';
+import { parseCsv } from '../core/csv.js';
+import { shotsCsv } from '../core/shots.js';
 import {
   HELP_END, VOLTAGE, check, downloadedBytes, equal, launch, openPage, parseOptions, runCase, testPage, type, waitForPrompt, waitUntil,
 } from './lab.mjs';
@@ -112,7 +112,7 @@ async function classFromFiles(browser, url, { dir }) {
   });
   writeFileSync(join(dir, 'notes.zip'), 'not a zip at all');
   writeFileSync(join(dir, 'roster.txt'), ROSTER);
-  const command = spawnSync(process.execPath, [join(here, '..', 'class_check.mjs'), '--landing', join(options.build, 'programs', 'landing.js'),
+  const command = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_check.mjs'), '--landing', join(options.build, 'programs', 'landing.js'),
     'roster.txt', 'zips', 'notes.zip', '--out', 'gradebook.csv'], { cwd: dir, encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: KEY } });
   equal(command.status, 0, `class-check: ${command.stderr}`);
 

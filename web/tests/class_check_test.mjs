@@ -13,9 +13,9 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
-import { loadLanding } from '../landing.mjs';
-import { parseCsv } from '../src/csv.js';
-import { answerKeyCsv, makeKit } from '../src/kit.js';
+import { loadLanding } from '../commands/landing.mjs';
+import { parseCsv } from '../core/csv.js';
+import { answerKeyCsv, makeKit } from '../core/kit/kit.js';
 import { classHandins } from './handins.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -34,7 +34,7 @@ try {
   writeFileSync(join(dir, 'notes.zip'), 'not a zip at all');
   writeFileSync(join(dir, 'roster.txt'), ROSTER);
   writeFileSync(join(dir, 'key.txt'), `${KEY}\n`);
-  const run = (...args) => spawnSync(process.execPath, [join(here, '..', 'class_check.mjs'), '--landing', LANDING, ...args],
+  const run = (...args) => spawnSync(process.execPath, [join(here, '..', 'commands', 'class_check.mjs'), '--landing', LANDING, ...args],
     { encoding: 'utf8', cwd: dir, env: { ...process.env, CLASS_KIT_KEY: undefined } });
 
   // The folder of zips and a file that is no zip; the gradebook to a file.
@@ -63,7 +63,7 @@ try {
   assert.match(rows[1][col('notes')], /The zip was saved from 李小龙's lab file\./);
 
   // The gradebook to standard output is the same; the key from CLASS_KIT_KEY.
-  const out = spawnSync(process.execPath, [join(here, '..', 'class_check.mjs'), '--landing', LANDING, 'roster.txt', 'zips', 'notes.zip'],
+  const out = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_check.mjs'), '--landing', LANDING, 'roster.txt', 'zips', 'notes.zip'],
     { cwd: dir, env: { ...process.env, CLASS_KIT_KEY: KEY } });
   assert.equal(out.status, 0, String(out.stderr));
   assert.deepEqual(out.stdout, bytes);

@@ -3,10 +3,10 @@
 // and a seeded random source, so that every run makes the same zips.
 import { zipSync } from 'fflate';
 
-import { answersCsv } from '../src/answers.js';
-import { archiveEntries, csvBytes } from '../src/archive.js';
-import { fingerprint } from '../src/handin.js';
-import { quantitiesOf } from '../src/quantities.js';
+import { answersCsv } from '../core/answers.js';
+import { archiveEntries, csvBytes } from '../core/archive.js';
+import { fingerprint } from '../core/check/handin.js';
+import { quantitiesOf } from '../core/quantities.js';
 
 // A seeded random source (mulberry32) with normal deviates (Box-Muller).
 export function randomSource(seed) {

@@ -24,7 +24,7 @@ import {
   ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, downloadedBytes, equal, keyRow, launch, makeKit, openPage, parseOptions,
   runCase, runNative, sameOutput, startWebKit, testPage, transcript, type, waitForEnd, waitUntil,
 } from './lab.mjs';
-import { programArguments } from '../src/variant.js';
+import { programArguments } from '../core/kit/variant.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = parseOptions();
@@ -155,7 +155,7 @@ function commandKit(dir, version = 2) {
   const roster = join(dir, 'roster.txt');
   writeFileSync(roster, ROSTER);
   const out = join(dir, `kit-${version}`);
-  const run = spawnSync(process.execPath, [join(here, '..', 'class_kit.mjs'), '--key', KEY, '--kit-version', String(version),
+  const run = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_kit.mjs'), '--key', KEY, '--kit-version', String(version),
     '--lab', join(testPage(options.build), 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
   equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files of the kit');

@@ -12,8 +12,8 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer, { Page, TimeoutError } from 'puppeteer-core';
-import { RESULTS_ROW } from '../src/results.js';
-import { KEY_COLUMNS } from '../src/variant.js';
+import { RESULTS_ROW } from '../core/results.js';
+import { KEY_COLUMNS } from '../core/kit/variant.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -33,7 +33,7 @@ export const POLL = 50;
 // once it says where it listens (within PATIENCE).
 export function serve(site, ...extra) {
   return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [join(here, '..', 'server.mjs'), site, '--port', '0', ...extra],
+    const server = spawn(process.execPath, [join(here, '..', 'tools', 'server.mjs'), site, '--port', '0', ...extra],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
     const timer = setTimeout(() => {

@@ -5,7 +5,7 @@
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 
-import { ShotLog, shotsCsv } from '../src/shots.js';
+import { ShotLog, shotsCsv } from '../core/shots.js';
 
 // The apparatus of the fixtures: a strong charge near the screen and a weak one far from it (m, C).
 export const FIXTURE_APPARATUS = {

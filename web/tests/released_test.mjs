@@ -95,7 +95,7 @@ async function labFileCase(browser, url, { dir }) {
 async function commandFile(browser, url, { dir }) {
   writeFileSync(join(dir, 'roster.txt'), ROSTER);
   const out = join(dir, 'kit');
-  const run = spawnSync(process.execPath, [join(here, '..', 'class_kit.mjs'), '--key', KEY, '--lab', labFile(dir),
+  const run = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_kit.mjs'), '--key', KEY, '--lab', labFile(dir),
     join(dir, 'roster.txt'), out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
   await noWayIn(browser, join(out, STUDENT_FILE), valueTexts(readFileSync(join(out, 'answer-key.csv'), 'utf8'), STUDENT));

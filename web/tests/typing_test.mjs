@@ -6,7 +6,7 @@
 //
 // Cases: on_screen_keyboard, dictation, composition (Chromium only: they drive input through its DevTools
 // protocol), tab_paste, announced.
-import { HELP_AGAIN, HELP_WAITING } from '../src/announcements.js';
+import { HELP_AGAIN, HELP_WAITING } from '../core/terminal/announcements.js';
 import {
   ENGINES, HELP_END, NAME_PROMPT_END, VOLTAGE, check, equal, openPage, parseOptions, runCase, screen,
   transcript, type, waitForPrompt,

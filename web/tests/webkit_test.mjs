@@ -10,7 +10,7 @@
 // Exits with 77 (skipped) if the driver cannot start a browser at all.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { CSV_HEADER } from '../src/shots.js';
+import { CSV_HEADER } from '../core/shots.js';
 import {
   COLUMN_HEADER, HELP_END, KEY, NAME_PROMPT_END, PATIENCE, SEPARATOR, STATIC_HOST, VOLTAGE, X, Y, check,
   checkOneStepFile, downloaded, equal, parseOptions, runCase, startWebKit, waitForPrompt, waitUntil,

@@ -14,9 +14,9 @@ import { createHmac } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync, zipSync } from 'fflate';
-import { RESULTS_CSV_HEADER } from '../src/results.js';
-import { CSV_HEADER } from '../src/shots.js';
-import { makeKit, studentFile } from '../src/kit.js';
+import { RESULTS_CSV_HEADER } from '../core/results.js';
+import { CSV_HEADER } from '../core/shots.js';
+import { makeKit, studentFile } from '../core/kit/kit.js';
 import {
   HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded, equal,
   lastScreenLine, openPage, parseOptions, runCase, serve, testPage, type, waitForPrompt, waitUntil,

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   HELP_AGAIN, HELP_WAITING, hear, helpText, lineEnded, newListener, spoken, takeBatch, takeShown,
-} from '../../src/announcements.js';
+} from '../../core/terminal/announcements.js';
 
 const HELP = [
   'Enter "(duration in s) (acceleration in m/s^2)" (e.g. "1.5 -0.4") to add to sequence. (Max acceleration: 30 m/s^2)',

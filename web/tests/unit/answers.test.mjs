@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { answersCsv, parseAnswer, readAnswersCsv } from '../../src/answers.js';
-import { csvField, csvText, parseCsv } from '../../src/csv.js';
-import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from '../../src/quantities.js';
+import { answersCsv, parseAnswer, readAnswersCsv } from '../../core/answers.js';
+import { csvField, csvText, parseCsv } from '../../core/csv.js';
+import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 
 // What a student types, and the number it is read as (null: a blank field) or the error's start.
 const TYPED = [

@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { unzipSync, zipSync, strToU8 } from 'fflate';
-import { archive, readArchive } from '../../src/archive.js';
-import { answersCsv } from '../../src/answers.js';
+import { archive, readArchive } from '../../core/archive.js';
+import { answersCsv } from '../../core/answers.js';
 
 // An entry's text as it is, a byte-order mark shown as <BOM> (TextDecoder would drop it).
 const BOM = [0xef, 0xbb, 0xbf];

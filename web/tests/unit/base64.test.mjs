@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { fromBase64, toBase64 } from '../../src/base64.js';
+import { fromBase64, toBase64 } from '../../core/base64.js';
 
 test('bytes to base64 and back, as Node encodes them', () => {
   for (const length of [0, 1, 2, 3, 256, 0x8000 + 7, 200001]) {

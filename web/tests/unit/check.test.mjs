@@ -5,15 +5,15 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { loadLanding } from '../../landing.mjs';
-import { parseCsv } from '../../src/csv.js';
+import { loadLanding } from '../../commands/landing.mjs';
+import { parseCsv } from '../../core/csv.js';
 import {
   DEFAULT_TOLERANCES, checkClass, flagSentence, grade, gradebookCsv, parseTolerance, readTolerancesCsv,
   resultsVerdict, shotVerdict,
-} from '../../src/check.js';
-import { fingerprint } from '../../src/handin.js';
-import { makeKit } from '../../src/kit.js';
-import { parseShotsCsv } from '../../src/shots.js';
+} from '../../core/check/check.js';
+import { fingerprint } from '../../core/check/handin.js';
+import { makeKit } from '../../core/kit/kit.js';
+import { parseShotsCsv } from '../../core/shots.js';
 import { handinZip, randomSource, restingRun } from '../handins.mjs';
 import { FIXTURE_APPARATUS } from '../make_honest_shots.mjs';
 

@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-const COMMAND = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'class_kit.mjs');
+const COMMAND = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'commands', 'class_kit.mjs');
 const KEY = 'Physics 7b, spring term';
 const dir = mkdtempSync(join(tmpdir(), 'class-kit-test-'));
 after(() => rmSync(dir, { recursive: true, force: true }));

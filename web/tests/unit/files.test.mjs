@@ -2,7 +2,7 @@
 // and an earlier file of the same name kept under a name with its time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openFile, writeFile, closeFile, keptPath, nameOf, baseName, contents } from '../../src/files.js';
+import { openFile, writeFile, closeFile, keptPath, nameOf, baseName, contents } from '../../core/files.js';
 
 const bytes = (text) => new TextEncoder().encode(text);
 const text = (file) => new TextDecoder().decode(contents(file));

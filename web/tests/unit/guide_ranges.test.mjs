@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import facts from '../../kit-facts.json' with { type: 'json' };
-import { springConstant } from '../../src/variant.js';
+import { springConstant } from '../../core/kit/variant.js';
 
 const guide = readFileSync(new URL('../../../docs/teachers.md', import.meta.url), 'utf8');
 

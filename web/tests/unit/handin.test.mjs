@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHmac } from 'node:crypto';
-import { checkManifest, fingerprint, manifestOf, newFiles, newShots } from '../../src/handin.js';
+import { checkManifest, fingerprint, manifestOf, newFiles, newShots } from '../../core/check/handin.js';
 
 const seedA = new Uint8Array(32).map((_, i) => i);
 const seedB = new Uint8Array(32).map((_, i) => 255 - i);

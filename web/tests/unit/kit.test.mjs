@@ -6,9 +6,9 @@ import { test } from 'node:test';
 import { wordlist } from '@scure/bip39/wordlists/english.js';
 
 import { MIN_KEY_LENGTH, answerKeyCsv, checkKey, fileNames, keyLength, makeKit, rosterNames, studentBlockText, studentFile, suggestKey }
-  from '../../src/kit.js';
-import { parseCsv } from '../../src/csv.js';
-import { studentOfPage } from '../../src/teachers.js';
+  from '../../core/kit/kit.js';
+import { parseCsv } from '../../core/csv.js';
+import { studentOfPage } from '../../page/kit/teachers.js';
 
 test('a roster gives one name a line, blanks skipped; a name twice or none at all is refused', () => {
   assert.deepEqual(rosterNames('Anna Virtanen\r\n\n  Bo Li  \rGroup 3\n'), ['Anna Virtanen', 'Bo Li', 'Group 3']);

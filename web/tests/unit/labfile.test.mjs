@@ -1,7 +1,7 @@
 // The storage name of a lab file, and the names of downloads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { storageName, safeName, clearOfDevices, downloadName, csvName, SHARED_STORAGE } from '../../src/labfile.js';
+import { storageName, safeName, clearOfDevices, downloadName, csvName, SHARED_STORAGE } from '../../core/labfile.js';
 
 test('each place and each student has its own storage', () => {
   const seed = (...bytes) => Uint8Array.from(bytes);

@@ -1,7 +1,7 @@
 // Unit tests of the line discipline: echo, erasing, keys that type nothing, line ends, Ctrl-D and Ctrl-C, tabs.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { editLine, newLine } from '../../src/line_discipline.js';
+import { editLine, newLine } from '../../core/terminal/line_discipline.js';
 
 // Feeds the pieces one after another into a new line (echo beginning at column, in a terminal 80 columns
 // wide); returns the echo, the lines handed over and whether Ctrl-C ended it.

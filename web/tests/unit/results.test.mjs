@@ -1,7 +1,7 @@
 // springbox results files read as text: their parts, the description in words, the table as CSV.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parseResults, describeResults, resultsCsv, RESULTS_CSV_HEADER } from '../../src/results.js';
+import { parseResults, describeResults, resultsCsv, RESULTS_CSV_HEADER } from '../../core/results.js';
 
 // A results file as the program writes it (its layout written out here by hand).
 const FILE = [

@@ -1,7 +1,7 @@
 // The shot log: beamshot's output read into shots, in whatever pieces it arrives, and the shots as CSV.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ShotLog, shotsCsv, describeShots, CSV_HEADER } from '../../src/shots.js';
+import { ShotLog, shotsCsv, describeShots, CSV_HEADER } from '../../core/shots.js';
 
 const ECHO = (x, y, v) => `y-coordinate of the electron beam in cm: Electron beam fired with parameters (x, y, V) = (${x}cm, ${y}cm, ${v}V)\n`;
 const HIT = (x, y) => `Electron detected at (x, y) = (${x}cm, ${y}cm)\n`;

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import {
   LOW_HZ, HIGH_HZ, pitchOf, forceRange, soundPlan, accelerationChanges, stepRows, describeRow, spokenNumber,
   moveCursor, describeShot, describeStop, shotsAt, stopPitch, cursorAtShot,
-} from '../../src/sonify.js';
+} from '../../core/sound/sonify.js';
 
 // 2.5 s of rows every 0.05 s: 0.5 s at rest (0 m/s²), 1 s at +2, the rest at 0 again, the force rising
 // with the row (row i: 10 + i N) except a dip at row 20.

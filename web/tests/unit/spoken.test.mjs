@@ -1,7 +1,7 @@
 // Numbers as a person reads them: the forms shown and said in the answer key's table.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { centimetres, decimal, distanceFromScreen, scientific } from '../../src/spoken.js';
+import { centimetres, decimal, distanceFromScreen, scientific } from '../../core/spoken.js';
 
 // Written out by hand; the values are those the key holds (whole steps: charges of 1e-13 C, lengths of
 // 0.1 mm, masses of 1 g, k₀ of 0.01, k₁ of 0.1), as a division of the steps gives them.

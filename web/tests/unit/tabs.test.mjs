@@ -1,7 +1,7 @@
 // Two tabs of one lab file: each brings what it shows in line with the storage they share.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { storedFiles, storedShots } from '../../src/tabs.js';
+import { storedFiles, storedShots } from '../../core/tabs.js';
 
 const shot = (voltage) => ({ voltage, aimX: '0', aimY: '0', hitX: '1.0', hitY: '0.0' });
 

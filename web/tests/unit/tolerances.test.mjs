@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import defaults from '../../tolerances.json' with { type: 'json' };
-import { QUANTITIES } from '../../src/quantities.js';
+import { QUANTITIES } from '../../core/quantities.js';
 
 const guide = readFileSync(new URL('../../../docs/teachers.md', import.meta.url), 'utf8');
 

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import facts from '../../kit-facts.json' with { type: 'json' };
 import {
   KEY_COLUMNS, STRETCH, STRETCH_SALT, apparatusOf, fromBase64, kitSecret, programArguments, seedOf, toBase64,
-} from '../../src/variant.js';
+} from '../../core/kit/variant.js';
 
 const hmacOf = (key, data) => createHmac('sha256', key).update(data).digest();
 

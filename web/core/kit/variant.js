@@ -8,7 +8,7 @@ import { expand } from '@noble/hashes/hkdf.js';
 import { scryptAsync } from '@noble/hashes/scrypt.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 
-import facts from '../kit-facts.json' with { type: 'json' };
+import facts from '../../kit-facts.json' with { type: 'json' };
 
 // The versions of the derivation of a kit. 1: seed = HMAC-SHA-256(key, name). 2: the key is stretched first,
 // seed = HMAC-SHA-256(scrypt(key), name), so that each guess of the key costs one stretch. New kits are
@@ -110,4 +110,4 @@ export function programArguments(apparatus) {
 }
 
 // Base64 of bytes, and back (the seed as the student's file carries it).
-export { fromBase64, toBase64 } from './base64.js';
+export { fromBase64, toBase64 } from '../base64.js';

@@ -3,8 +3,8 @@
 
 import { hmac } from '@noble/hashes/hmac.js';
 import { sha256 } from '@noble/hashes/sha2.js';
-import { keptPath } from './files.js';
-import { DEFAULT_LEVEL } from './quantities.js';
+import { keptPath } from '../files.js';
+import { DEFAULT_LEVEL } from '../quantities.js';
 
 const FINGERPRINT_LABEL = 'bench experiments hand-in fingerprint 1';
 const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');

@@ -2,25 +2,25 @@
 // files beside them. Whatever a program prints or a user types is shown as text only (textContent, canvas),
 // never as HTML.
 
-import { fromBase64, toBase64 } from './base64.js';
-import { ProgramTerminal } from './terminal.js';
-import { ShotLog } from './shots.js';
+import { fromBase64, toBase64 } from '../core/base64.js';
+import { ProgramTerminal } from './terminal/terminal.js';
+import { ShotLog } from '../core/shots.js';
 import { DetectorView, fillShotsTable, exploreDetector } from './detector.js';
-import { describeResults, resultsCsv, parseResults } from './results.js';
-import { setUpRowsSound, setUpMute } from './listen.js';
-import { scheduleRows } from './sound.js';
+import { describeResults, resultsCsv, parseResults } from '../core/results.js';
+import { setUpRowsSound, setUpMute } from './sound/listen.js';
+import { scheduleRows } from './sound/sound.js';
 import { drawResults } from './plot.js';
-import { nameOf, baseName, contents, openFile, writeFile, closeFile } from './files.js';
-import { storageName, downloadName, csvName, SHARED_STORAGE } from './labfile.js';
-import { archive, csvBytes, readArchive } from './archive.js';
+import { nameOf, baseName, contents, openFile, writeFile, closeFile } from '../core/files.js';
+import { storageName, downloadName, csvName, SHARED_STORAGE } from '../core/labfile.js';
+import { archive, csvBytes, readArchive } from '../core/archive.js';
 import { Store } from './store.js';
-import { checkManifest, manifestOf, newFiles, newShots } from './handin.js';
-import { storedFiles, storedShots } from './tabs.js';
+import { checkManifest, manifestOf, newFiles, newShots } from '../core/check/handin.js';
+import { storedFiles, storedShots } from '../core/tabs.js';
 import { version as PAGE_VERSION } from '../package.json';
-import { setUpTeachers, studentOfPage } from './teachers.js';
+import { setUpTeachers, studentOfPage } from './kit/teachers.js';
 import { setUpAnswerFields, showLevel } from './answer_fields.js';
-import { answersCsv } from './answers.js';
-import { DEFAULT_LEVEL } from './quantities.js';
+import { answersCsv } from '../core/answers.js';
+import { DEFAULT_LEVEL } from '../core/quantities.js';
 
 const $ = (id) => document.getElementById(id);
 

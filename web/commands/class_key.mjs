@@ -3,7 +3,7 @@
 // show what is typed.
 import { readFileSync } from 'node:fs';
 
-import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
+import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';
 
 // The options (node:util parseArgs) that say where the key comes from and which derivation the kit has.
 export const KEY_OPTIONS = {

@@ -13,9 +13,9 @@
 /* global LAB_MESSAGE */
 
 import { Terminal } from '@xterm/xterm';
-import { newLine, editLine, charColumns } from './line_discipline.js';
-import { newListener, hear, lineEnded, takeBatch, takeShown, helpText } from './announcements.js';
-import { keyForXterm, listenForInput } from './terminal_input.js';
+import { newLine, editLine, charColumns } from '../../core/terminal/line_discipline.js';
+import { newListener, hear, lineEnded, takeBatch, takeShown, helpText } from '../../core/terminal/announcements.js';
+import { keyForXterm, listenForInput } from '../../core/terminal/terminal_input.js';
 
 const encoder = new TextEncoder();
 // The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.

@@ -2,7 +2,7 @@
 // short tone of a stop, and the page's "Mute sounds" setting, remembered in this browser. Nothing sounds
 // until a user asks: the audio context is made at the first request.
 
-import { soundPlan } from './sonify.js';
+import { soundPlan } from '../../core/sound/sonify.js';
 
 const MUTED_KEY = 'bench-experiments-sounds-muted';
 const TONE_LEVEL = 0.18;

@@ -5,13 +5,13 @@
 import { wordlist } from '@scure/bip39/wordlists/english.js';
 import { Zip, strToU8 } from 'fflate';
 
-import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from './variant.js';
-import { answerKeyCsv, makeKit, studentFile, suggestKey } from './kit.js';
-import { centimetres, decimal, distanceFromScreen, scientific } from './spoken.js';
+import { KEY_COLUMNS, KIT_VERSION, apparatusOf, fromBase64, programArguments } from '../../core/kit/variant.js';
+import { answerKeyCsv, makeKit, studentFile, suggestKey } from '../../core/kit/kit.js';
+import { centimetres, decimal, distanceFromScreen, scientific } from '../../core/spoken.js';
 import {
   DEFAULT_TOLERANCES, MAX_HANDIN_BYTES, checkClass, flagSentence, gradebookCsv, landingOf, parseTolerance,
-} from './check.js';
-import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from './quantities.js';
+} from '../../core/check/check.js';
+import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 
 /* global labLanding */
 

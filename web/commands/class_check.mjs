@@ -13,10 +13,10 @@ import { parseArgs } from 'node:util';
 
 import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs';
 import { loadLanding } from './landing.mjs';
-import { MAX_HANDIN_BYTES, checkClass, gradebookCsv, readTolerancesCsv } from './src/check.js';
-import { makeKit } from './src/kit.js';
-import { LEVELS } from './src/quantities.js';
-import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
+import { MAX_HANDIN_BYTES, checkClass, gradebookCsv, readTolerancesCsv } from '../core/check/check.js';
+import { makeKit } from '../core/kit/kit.js';
+import { LEVELS } from '../core/quantities.js';
+import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';
 
 const HELP = `Usage: ./run.sh class-check [OPTIONS] ROSTER_FILE HANDIN... [--out FILE]
 

@@ -2,7 +2,7 @@
 // value is said as the row's time, force and acceleration, with the row's tone), and the page's "Mute
 // sounds" boxes, which all show the one setting.
 
-import { SPEEDS, describeRow, pitchOf, forceRange, stepRows } from './sonify.js';
+import { SPEEDS, describeRow, pitchOf, forceRange, stepRows } from '../../core/sound/sonify.js';
 import { RowsPlayer, soundsMuted, muteSounds, stopTone } from './sound.js';
 
 const $ = (id) => document.getElementById(id);

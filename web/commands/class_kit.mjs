@@ -12,9 +12,9 @@ import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs';
-import { answerKeyCsv, makeKit, studentFile } from './src/kit.js';
-import { DEFAULT_LEVEL, LEVELS } from './src/quantities.js';
-import { KIT_VERSION, KIT_VERSIONS } from './src/variant.js';
+import { answerKeyCsv, makeKit, studentFile } from '../core/kit/kit.js';
+import { DEFAULT_LEVEL, LEVELS } from '../core/quantities.js';
+import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';
 
 const HELP = `Usage: ./run.sh class-kit [OPTIONS] ROSTER_FILE OUT_DIR
 

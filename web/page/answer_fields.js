@@ -2,8 +2,8 @@
 // for, its unit beside it and in its accessible name, what is typed checked as a number; and the briefs'
 // parts that depend on the level shown or hidden. Typed text is shown as text only (values of inputs, textContent).
 
-import { parseAnswer } from './answers.js';
-import { quantitiesOf } from './quantities.js';
+import { parseAnswer } from '../core/answers.js';
+import { quantitiesOf } from '../core/quantities.js';
 
 // The units as a screen reader should say them (N/m² would be read letter by letter).
 const UNIT_WORDS = { cm: 'centimetres', C: 'coulombs', kg: 'kilograms', 'N/m': 'newtons per metre', 'N/m²': 'newtons per square metre' };

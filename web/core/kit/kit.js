@@ -2,9 +2,9 @@
 // the lab file's text, and the answer key as CSV. The page's "For teachers" section and the class-kit
 // command (web/class_kit.mjs) both use it.
 
-import { csvField } from './csv.js';
-import { clearOfDevices, safeName } from './labfile.js';
-import { DEFAULT_LEVEL, LEVELS, QUANTITIES } from './quantities.js';
+import { csvField } from '../csv.js';
+import { clearOfDevices, safeName } from '../labfile.js';
+import { DEFAULT_LEVEL, LEVELS, QUANTITIES } from '../quantities.js';
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
 
 // Shortest class key taken, in characters as a person sees them: a key that can be guessed lets a student

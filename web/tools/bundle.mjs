@@ -2,7 +2,7 @@
 // Emscripten glue and WebAssembly (base64) and the third-party notices, all inline. It fetches nothing, so it
 // runs copied alone anywhere: opened from disk, from a USB stick or from any web host.
 //
-//   node bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html
+//   node tools/bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html
 //
 // --test-hooks writes the test-only page that the browser tests open, with the page's internals reachable
 // (LAB_TEST_HOOKS in app.js); without it, the page handed out, which has none of that code.
@@ -18,8 +18,8 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { build } from 'esbuild';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const src = join(here, 'src');
+const here = join(dirname(fileURLToPath(import.meta.url)), '..');
+const page = join(here, 'page');
 const worker = join(here, 'worker');
 const xterm = join(here, 'node_modules', '@xterm', 'xterm');
 const { values: { 'test-hooks': testHooks }, positionals } = parseArgs({
@@ -27,7 +27,7 @@ const { values: { 'test-hooks': testHooks }, positionals } = parseArgs({
 });
 const [programDir, noticesFile, output] = positionals;
 if (positionals.length !== 3) {
-  console.error('usage: node bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html');
+  console.error('usage: node tools/bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html');
   process.exit(2);
 }
 const read = (file) => readFileSync(file, 'utf8');
@@ -55,10 +55,10 @@ const BUNDLE = {
 // page's modules and the npm packages they import, bundled by esbuild from app.js into one classic script.
 // LAB_TEST_HOOKS is a constant: where it is false, esbuild drops the code it guards (dead code is dropped
 // with minifySyntax, which leaves names and lines as they are).
-const bundled = await build({ ...BUNDLE, entryPoints: [join(src, 'app.js')], define: { LAB_TEST_HOOKS: String(testHooks) } });
-// The class kit's zip worker (src/zip_worker.js with the parts of fflate it uses), bundled apart: a data block
+const bundled = await build({ ...BUNDLE, entryPoints: [join(page, 'app.js')], define: { LAB_TEST_HOOKS: String(testHooks) } });
+// The class kit's zip worker (worker/zip_worker.js with the parts of fflate it uses), bundled apart: a data block
 // that the page runs as a worker from a Blob URL, as it runs the programs' workers.
-const zipWorker = await build({ ...BUNDLE, entryPoints: [join(src, 'zip_worker.js')] });
+const zipWorker = await build({ ...BUNDLE, entryPoints: [join(worker, 'zip_worker.js')] });
 // The class check's shot solver (its Emscripten glue, defining labLanding; its WebAssembly is a data block)
 // runs in the page itself, a script of its own before the page's.
 const scripts = [
@@ -77,7 +77,7 @@ const policy = [
   "form-action 'none'",
 ].join('; ');
 
-const styles = [read(join(xterm, 'css', 'xterm.css')), read(join(src, 'style.css'))].map((t) => inlinable(t, 'styles'));
+const styles = [read(join(xterm, 'css', 'xterm.css')), read(join(page, 'style.css'))].map((t) => inlinable(t, 'styles'));
 const head = [
   `<meta http-equiv="Content-Security-Policy" content="${policy}">`,
   `<style>\n${styles.join('\n')}</style>`,
@@ -101,6 +101,6 @@ data.push(block('third-party-notices', 'text/plain', read(noticesFile)));
 data.push(block('teachers-guide', 'text/plain', read(join(here, '..', 'docs', 'teachers.md'))));
 const body = [...data, ...scripts.map((text) => `<script>${text}</script>`)].join('\n');
 
-const page = read(join(src, 'index.html'));
-if (!page.includes('<!-- head -->') || !page.includes('<!-- body -->')) throw new Error('index.html lacks its markers');
-writeFileSync(output, page.replace('<!-- head -->', () => head).replace('<!-- body -->', () => body));
+const html = read(join(page, 'index.html'));
+if (!html.includes('<!-- head -->') || !html.includes('<!-- body -->')) throw new Error('index.html lacks its markers');
+writeFileSync(output, html.replace('<!-- head -->', () => head).replace('<!-- body -->', () => body));

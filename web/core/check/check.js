@@ -4,14 +4,14 @@
 
 import { strFromU8, unzipSync } from 'fflate';
 
-import defaults from '../tolerances.json' with { type: 'json' };
-import { parseAnswer, readAnswersCsv } from './answers.js';
-import { readArchive } from './archive.js';
-import { csvText, parseCsv } from './csv.js';
+import defaults from '../../tolerances.json' with { type: 'json' };
+import { parseAnswer, readAnswersCsv } from '../answers.js';
+import { readArchive } from '../archive.js';
+import { csvText, parseCsv } from '../csv.js';
 import { fingerprint } from './handin.js';
-import { downloadName } from './labfile.js';
-import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from './quantities.js';
-import { parseResults } from './results.js';
+import { downloadName } from '../labfile.js';
+import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from '../quantities.js';
+import { parseResults } from '../results.js';
 
 // The tolerance of each quantity when the teacher gives none: { id: "0.2" or "15%" }.
 export const DEFAULT_TOLERANCES = defaults.tolerances;

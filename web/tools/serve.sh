@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the web edition if needed and serves it on http://127.0.0.1:8000 (--port N for another port,
 # --host ADDR to listen on another address, e.g. 0.0.0.0 for every network the computer is on).
-#   web/serve.sh [--port N] [--host ADDR]
+#   web/tools/serve.sh [--port N] [--host ADDR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 port=8000
 host=127.0.0.1
-usage() { echo "usage: web/serve.sh [--port N] [--host ADDR]" >&2; exit 2; }
+usage() { echo "usage: web/tools/serve.sh [--port N] [--host ADDR]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --port) [ $# -ge 2 ] || usage; port="$2"; shift 2 ;;

@@ -1,9 +1,9 @@
 // beamshot's detector screen, 40 cm x 40 cm, drawn to scale on a canvas with every shot of the session, and
 // the shots as a table; a cursor moved over it by keys says what is at each stop.
 
-import { describeShots } from './shots.js';
-import { moveCursor, describeStop, stopPitch, cursorAtShot } from './sonify.js';
-import { stopTone } from './sound.js';
+import { describeShots } from '../core/shots.js';
+import { moveCursor, describeStop, stopPitch, cursorAtShot } from '../core/sound/sonify.js';
+import { stopTone } from './sound/sound.js';
 
 // The shots as rows of a table (the detector's text alternative), oldest first; the newest says so.
 export function fillShotsTable(tbody, shots) {
