@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The style checks: every C++ file of the project against .clang-format, and the page's and the tests'
 # JavaScript against web/eslint.config.mjs. Each fails on any difference; with --fix it rewrites the files
-# instead. CTest runs both as the tests format and eslint (label lint).
+# instead. The types check: the web edition's core (web/core/) against its JSDoc types, with TypeScript's
+# checker (web/tsconfig.json), which reports and changes nothing. CTest runs them as the tests format, eslint
+# and types (label lint).
 #   scripts/lint.sh format|eslint [--fix]
+#   scripts/lint.sh types
 # Exits with 77 (skipped) when the tool is not there: clang-format (scripts/install-deps.sh test installs
-# it), or ESLint before the page's npm packages are installed (npm ci in web/, which the web build does).
+# it), or ESLint or TypeScript before the page's npm packages are installed (npm ci in web/, which the web
+# build does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fix="${2:-}"
@@ -47,8 +51,26 @@ case "${1:-}" in
     fi
     echo "JavaScript in style (ESLint $(node_modules/.bin/eslint --version))"
     ;;
+  types)
+    if ! command -v node >/dev/null 2>&1; then
+      echo "SKIP: node is not installed"
+      exit 77
+    fi
+    if [ ! -x web/node_modules/.bin/tsc ]; then
+      echo "SKIP: TypeScript is not installed: run npm ci in web/ (the web build does)"
+      exit 77
+    fi
+    cd web
+    if ! report=$(node_modules/.bin/tsc -p . 2>&1); then
+      echo "$report"
+      errors=$(grep -c ': error TS' <<<"$report" || true)
+      echo "TypeScript found $errors type error$([ "$errors" = 1 ] || echo s) above in web/core/ (its JSDoc types; web/tsconfig.json)"
+      exit 1
+    fi
+    echo "web/core/ type-checks ($(node_modules/.bin/tsc --version))"
+    ;;
   *)
-    echo "usage: scripts/lint.sh format|eslint [--fix]" >&2
+    echo "usage: scripts/lint.sh format|eslint [--fix] | types" >&2
     exit 2
     ;;
 esac

@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { loadLanding } from '../commands/landing.mjs';
-import { checkClass } from '../core/check/check.js';
+import { checkClass } from '../core/check/class_check.js';
 import { makeKit } from '../core/kit/kit.js';
 import { classHandins } from '../tests/handins.mjs';
 import { ENGINES, launch, openPage, testPage, waitUntil } from '../tests/lab.mjs';

@@ -6,7 +6,7 @@
 //    each way of opening the page (lab.mjs), in Chromium and in Firefox;
 // 3. the time from opening the page to beamshot's first prompt, in each way.
 //
-//   node web/bench/run_bench.mjs [BUILD_DIR]   (builds the web edition first with web/build.sh; the native
+//   node web/bench/run_bench.mjs [BUILD_DIR]   (builds the web edition first with web/tools/build.sh; the native
 //                                               programs go to BUILD_DIR/native, built with CMake)
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync, copyFileSync } from 'node:fs';

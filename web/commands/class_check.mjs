@@ -6,14 +6,16 @@
 //
 // LANDING_JS is the beamshot solver built for the check (landing.js of the web build); ./run.sh class-check
 // builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
-// hand-ins" writes the same gradebook for the same key, roster and zips (web/src/check.js).
+// hand-ins" writes the same gradebook for the same key, roster and zips (web/core/check/).
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs';
 import { loadLanding } from './landing.mjs';
-import { MAX_HANDIN_BYTES, checkClass, gradebookCsv, readTolerancesCsv } from '../core/check/check.js';
+import { MAX_HANDIN_BYTES, checkClass } from '../core/check/class_check.js';
+import { gradebookCsv } from '../core/check/gradebook.js';
+import { readTolerancesCsv } from '../core/check/grading.js';
 import { makeKit } from '../core/kit/kit.js';
 import { LEVELS } from '../core/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';

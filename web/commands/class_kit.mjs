@@ -6,7 +6,7 @@
 // OUT_DIR/<name>.html for each name and OUT_DIR/answer-key.csv. The class key comes from --key-file, else
 // --key, else the environment variable CLASS_KIT_KEY, else a prompt on the terminal that does not show what
 // is typed. The page's "For teachers" section makes the same apparatus for the same key and names
-// (web/src/kit.js).
+// (web/core/kit/kit.js).
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';

@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 
-import { landingOf } from '../core/check/check.js';
+import { landingOf } from '../core/check/shots_check.js';
 
 // landing(apparatus) of checkClass, from the path of landing.js.
 export function loadLanding(script) {

@@ -5,13 +5,20 @@
 import { csvText, parseCsv } from './csv.js';
 import { QUANTITIES, quantitiesOf } from './quantities.js';
 
+/** @type {Record<string, string>} */
 const RAISED_DIGITS = { '⁰': '0', '¹': '1', '²': '2', '³': '3', '⁴': '4', '⁵': '5', '⁶': '6', '⁷': '7', '⁸': '8', '⁹': '9', '⁻': '-', '⁺': '+' };
 // A number: sign, digits with one decimal point, then a power of ten as e-11, E-11, × 10^-11, x10⁻¹¹ or *10^-11.
 const NUMBER = /^([+-]?)(\d+\.?\d*|\.\d+)(?:[eE]([+-]?\d+)|\s*[×xX*]\s*10\s*\^?\s*([+-]?\d+))?$/;
 
+/** @typedef {{ value: number | null, error?: undefined } | { error: string, value?: undefined }} ParsedAnswer */
+
 // A typed answer as a number: { value } (null for a blank field) or { error } with a sentence that says what
 // is wrong. Blanks around and inside the number are ignored, a true minus sign counts as '-', and a single
 // comma is a decimal comma.
+/**
+ * @param {string} typed
+ * @returns {ParsedAnswer}
+ */
 export function parseAnswer(typed) {
   let text = String(typed).trim();
   if (text === '') return { value: null };
@@ -36,7 +43,13 @@ const byId = new Map(QUANTITIES.map((q) => [q.id, q]));
 // answers.csv: a header, then one row per quantity of the level in order, with the quantity's id, label and
 // unit, the answer as a number (blank when the field is blank or not a number) and the text as typed.
 // typed: { id: text }.
+/**
+ * @param {number} level
+ * @param {Record<string, string>} typed
+ * @returns {string}
+ */
 export function answersCsv(level, typed) {
+  /** @type {(string | number)[][]} */
   const rows = [['quantity', 'label', 'unit', 'answer', 'typed']];
   for (const q of quantitiesOf(level)) {
     const text = typed[q.id] ?? '';
@@ -46,11 +59,24 @@ export function answersCsv(level, typed) {
   return csvText(rows);
 }
 
+/**
+ * A student's answer to one quantity as answers.csv has it: the number (null when blank or not a number) and
+ * the text as typed.
+ * @typedef {object} Answer
+ * @property {number | null} answer
+ * @property {string} typed
+ */
+
 // answers.csv read back: a Map from quantity id to { answer (a number, or null), typed }. Rows of quantities
 // this page does not know are left out. Throws, with a sentence, when the text is not such a file.
+/**
+ * @param {string} text
+ * @returns {Map<string, Answer>}
+ */
 export function readAnswersCsv(text) {
   const [header, ...rows] = parseCsv(text);
   if (!header || header[0] !== 'quantity' || header[3] !== 'answer') throw new Error('answers.csv is not a list of answers.');
+  /** @type {Map<string, Answer>} */
   const answers = new Map();
   for (const [id, , , answer = '', typed = ''] of rows) {
     if (!byId.has(id)) continue;

@@ -4,6 +4,10 @@
 // One field of a CSV row: quoted when it holds a comma, a quote or a line end; a text that begins with =, +,
 // - or @ gets a ' before it, so that a spreadsheet does not take it for a formula (numbers are written as
 // they are).
+/**
+ * @param {string | number} value
+ * @returns {string}
+ */
 export function csvField(value) {
   let text = String(value);
   if (typeof value === 'string' && /^[=+\-@]/.test(text)) text = `'${text}`;
@@ -11,12 +15,19 @@ export function csvField(value) {
 }
 
 // Rows of fields as CSV text: CRLF line ends, a line end after the last row.
+/** @type {(rows: (string | number)[][]) => string} */
 export const csvText = (rows) => `${rows.map((row) => row.map(csvField).join(',')).join('\r\n')}\r\n`;
 
 // The records of a CSV text (a byte-order mark dropped; CRLF, LF or CR line ends; fields in double quotes may
 // hold commas, quotes written twice and line ends). Empty lines are skipped. Throws on a quote left open.
+/**
+ * @param {string} text
+ * @returns {string[][]}
+ */
 export function parseCsv(text) {
+  /** @type {string[][]} */
   const records = [];
+  /** @type {string[]} */
   let record = [];
   let field = '';
   let quoted = false;

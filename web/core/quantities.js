@@ -11,6 +11,16 @@ export const DEFAULT_LEVEL = 3;
 // Each quantity: id (answers.csv's and the gradebook's name), the experiment whose brief asks for it, the
 // lowest level that asks for it, its label and unit as the answer field shows them, and its true value in that
 // unit from an apparatus (variant.js's apparatusOf).
+/**
+ * @typedef {object} Quantity
+ * @property {string} id
+ * @property {'beamshot' | 'springbox'} experiment
+ * @property {number} level
+ * @property {string} label
+ * @property {string} unit
+ * @property {(apparatus: import('./kit/variant.js').Apparatus) => number} truth
+ */
+/** @type {Quantity[]} */
 export const QUANTITIES = [
   { id: 'charge_x_cm', experiment: 'beamshot', level: 1, label: 'x of the charge', unit: 'cm', truth: (a) => a.charge_x_m * 100 },
   { id: 'charge_y_cm', experiment: 'beamshot', level: 1, label: 'y of the charge', unit: 'cm', truth: (a) => a.charge_y_m * 100 },
@@ -27,4 +37,5 @@ export const QUANTITIES = [
 ];
 
 // The quantities a kit of this level asks for, in the order above.
+/** @type {(level: number) => Quantity[]} */
 export const quantitiesOf = (level) => QUANTITIES.filter((q) => q.level <= level);

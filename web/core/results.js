@@ -10,10 +10,31 @@ const COLLISIONS = [
   'Masses and/or the box collided. Experiment ended.',
 ];
 
+/**
+ * A row of the table: time (s), motor force (N), signed acceleration (m/s^2).
+ * @typedef {[time: number, force: number, acceleration: number]} ResultsRow
+ */
+
+/**
+ * A results file's parts: the sequence listing's lines, the table's rows, the closing sentence ('' when the
+ * run had not ended) and whether that sentence tells of a collision.
+ * @typedef {object} Results
+ * @property {string[]} listing
+ * @property {ResultsRow[]} rows
+ * @property {string} sentence
+ * @property {boolean} collision
+ */
+
 // The parts of a results file; rows of [time, force, acceleration].
+/**
+ * @param {string} text
+ * @returns {Results}
+ */
 export function parseResults(text) {
   const lines = text.split('\n');
+  /** @type {string[]} */
   const listing = [];
+  /** @type {ResultsRow[]} */
   const rows = [];
   let sentence = '';
   let i = lines.indexOf('Experiment sequence:');
@@ -29,6 +50,11 @@ export function parseResults(text) {
 }
 
 // The plot in words: rows, time span, the force's least and greatest value, the closing sentence.
+/**
+ * @param {string} name
+ * @param {string} text
+ * @returns {string}
+ */
 export function describeResults(name, text) {
   const { listing, rows, sentence } = parseResults(text);
   const parts = [`${name}: ${listing.length} line${listing.length === 1 ? '' : 's'} of experiment sequence`];
@@ -41,6 +67,7 @@ export function describeResults(name, text) {
       if (r[1] < low) low = r[1];
       if (r[1] > high) high = r[1];
     }
+    /** @type {(v: number) => string} */
     const fixed = (v) => v.toFixed(2);
     parts[0] += `; ${rows.length} row${rows.length === 1 ? '' : 's'} from ${fixed(rows[0][0])} s to `
       + `${fixed(rows[rows.length - 1][0])} s; motor force from ${fixed(low)} N to ${fixed(high)} N.`;
@@ -53,6 +80,10 @@ export const RESULTS_CSV_HEADER = 'time_s,force_N,acceleration_m_s2';
 
 // The results table as CSV: one line per row of the file, the numbers as the file prints them (the
 // acceleration without its plus sign, which some spreadsheets would take for a formula).
+/**
+ * @param {string} text
+ * @returns {string}
+ */
 export function resultsCsv(text) {
   const lines = [RESULTS_CSV_HEADER];
   for (const line of text.split('\n')) {

@@ -27,6 +27,15 @@ function done(t) {
   });
 }
 
+// Aborts a transaction that may have ended already.
+function abort(t) {
+  try {
+    t.abort();
+  } catch {
+    // Finished: there is nothing left to undo.
+  }
+}
+
 // Shots of an old shot list, with keys that sort before every new shot's, in the list's order.
 function putOldShots(shots, list) {
   (list || []).forEach((shot, i) => shots.put(shot, [0, '', i]));
@@ -86,8 +95,14 @@ export class Store {
         upgrade(r.result, r.transaction, event.oldVersion);
       };
       // A tab of an older version of the page, still open, holds the upgrade back: this page keeps its work
-      // in memory rather than wait.
-      const blocked = new Promise((resolve, reject) => { r.onblocked = () => reject(new Error('blocked')); });
+      // in memory rather than wait. The request itself goes on: once that tab has closed, the upgrade is made
+      // and the connection it opens is closed at once, so that it holds back no later upgrade.
+      const blocked = new Promise((resolve, reject) => {
+        r.onblocked = () => {
+          r.onsuccess = () => r.result.close();
+          reject(new Error('blocked'));
+        };
+      });
       const db = await Promise.race([request(r), blocked]);
       if (created && adoptFrom) {
         try {
@@ -115,13 +130,22 @@ export class Store {
       lost();
       if (this.onfailure) this.onfailure();
     };
+    let t = null;
     try {
-      const t = this.db.transaction(store, 'readwrite');
+      t = this.db.transaction(store, 'readwrite');
       done(t).then(kept, failed);
       change(t.objectStore(store));
     } catch {
+      // A change that throws part way is kept in no part: its transaction is aborted (which reports it lost,
+      // once, like any other failure).
+      if (t) abort(t);
       failed();
     }
+  }
+
+  // Closes the connection; writes already made are still completed.
+  close() {
+    this.db.close();
   }
 
   async files() {

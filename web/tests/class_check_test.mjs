@@ -1,4 +1,4 @@
-// The class-check command (web/class_check.mjs) on a kit of four made with class-kit's modules: one honest
+// The class-check command (web/commands/class_check.mjs) on a kit of four made with class-kit's modules: one honest
 // zip with right answers, one that names its student but was saved from another student's file, one with an
 // edited shot, one student missing, and a zip that is none; its gradebook, its summary and its refusals.
 //

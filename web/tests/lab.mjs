@@ -29,7 +29,7 @@ export const PATIENCE = 90000;
 // minutes.
 export const POLL = 50;
 
-// Starts web/server.mjs on a free port (with extra options such as --plain); resolves to { url, port, stop }
+// Starts web/tools/server.mjs on a free port (with extra options such as --plain); resolves to { url, port, stop }
 // once it says where it listens (within PATIENCE).
 export function serve(site, ...extra) {
   return new Promise((resolve, reject) => {
@@ -63,7 +63,7 @@ export const MODES = ['server', 'file', 'static'];
 export const STATIC_HOST = 'lab.example';
 
 // The test-only page of a web edition's build folder: test-page/, holding bench-experiments.html and
-// site/index.html built with the page's internals reachable as window.lab (web/bundle.mjs --test-hooks). The
+// site/index.html built with the page's internals reachable as window.lab (web/tools/bundle.mjs --test-hooks). The
 // files handed out lie in the build folder itself and have none of that.
 export const testPage = (buildDir) => join(buildDir, 'test-page');
 

@@ -5,7 +5,7 @@
 //   node tools/bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html
 //
 // --test-hooks writes the test-only page that the browser tests open, with the page's internals reachable
-// (LAB_TEST_HOOKS in app.js); without it, the page handed out, which has none of that code.
+// (LAB_TEST_HOOKS, page/test_hooks.js); without it, the page handed out, which has none of that code.
 //
 // PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm, and landing.js/.wasm (the class check's solver).
 // The page's scripts run under a Content-Security-Policy (a meta tag) that lists their SHA-256 hashes:
@@ -50,6 +50,8 @@ const BUNDLE = {
   logLevel: 'warning',
   write: false,
   absWorkingDir: here,
+  // The type checker's web/tsconfig.json is not the bundle's: its "strict" would add "use strict" to the page.
+  tsconfigRaw: '{}',
 };
 // The page's script: the messages shared with the workers (a classic script, also read by them), then the
 // page's modules and the npm packages they import, bundled by esbuild from app.js into one classic script.

@@ -4,6 +4,8 @@
 // start: the shared rest is deflated once per worker, and each file's own start is deflated and joined to it.
 import { Deflate, ZipPassThrough, deflateSync } from 'fflate';
 
+import { joinedBytes } from '../core/bytes.js';
+
 // The rest that the students' files share: its bytes and its own deflated stream.
 let shared = { bytes: new Uint8Array(0), deflated: null };
 
@@ -33,12 +35,7 @@ self.onmessage = ({ data: { level, shared: rest, name, start, withShared } }) =>
     } else {
       deflate.push(start, true);
     }
-    const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
-    let at = 0;
-    for (const chunk of chunks) {
-      bytes.set(chunk, at);
-      at += chunk.length;
-    }
+    const bytes = joinedBytes(chunks);
     self.postMessage({ name, crc: whole.crc, size: whole.size, compression: 8, flag: speedFlag(level), data: bytes },
       [bytes.buffer]);
   } catch (error) {

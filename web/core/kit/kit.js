@@ -1,11 +1,35 @@
 // The class kit without the DOM: a roster read into names, each name's file name, a student's file made from
 // the lab file's text, and the answer key as CSV. The page's "For teachers" section and the class-kit
-// command (web/class_kit.mjs) both use it.
+// command (commands/class_kit.mjs) both use it.
 
 import { csvField } from '../csv.js';
 import { clearOfDevices, safeName } from '../labfile.js';
 import { DEFAULT_LEVEL, LEVELS, QUANTITIES } from '../quantities.js';
+import { graphemes } from '../text.js';
 import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
+
+/** @typedef {import('./variant.js').Apparatus} Apparatus */
+
+/**
+ * One student of a kit (makeKit), in roster order.
+ * @typedef {object} KitStudent
+ * @property {string} name the name as the roster gives it, cleaned (cleanName)
+ * @property {string} fileName the student's file, with .html
+ * @property {Uint8Array} seed 32 bytes
+ * @property {Apparatus} apparatus
+ * @property {number} version the kit's version (KIT_VERSIONS)
+ * @property {number} level the kit's level (LEVELS)
+ */
+
+/**
+ * The lab-student data block of a student's file, as JSON: the seed in base64; kit is the kit's version
+ * (no kit: version 1), level the kit's level (no level: DEFAULT_LEVEL).
+ * @typedef {object} StudentBlock
+ * @property {string} name
+ * @property {string} seed
+ * @property {number} [kit]
+ * @property {number} [level]
+ */
 
 // Shortest class key taken, in characters as a person sees them: a key that can be guessed lets a student
 // work out every other student's values.
@@ -13,6 +37,10 @@ export const MIN_KEY_LENGTH = 12;
 
 // The names of a roster, one a line; blank lines are skipped. Throws on a name given twice (both would get
 // the same apparatus and the same file).
+/**
+ * @param {string} text
+ * @returns {string[]}
+ */
 export function rosterNames(text) {
   const names = String(text).split(/\r\n|\r|\n/).map(cleanName).filter((name) => name !== '');
   const seen = new Set();
@@ -26,12 +54,21 @@ export function rosterNames(text) {
 
 // A key's length in characters as a person sees them (grapheme clusters: an accented letter, an emoji made
 // of several code points or a flag counts once), after cleaning.
+/**
+ * @param {string} key
+ * @returns {number}
+ */
 export function keyLength(key) {
-  return [...new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(cleanName(key))].length;
+  return graphemes(cleanName(key)).length;
 }
 
 // A class key long enough for a kit of this version. Version 1 asked for 8 UTF-16 units, so that the key of
 // an old kit still makes its files again.
+/**
+ * @param {string} key
+ * @param {number} [version]
+ * @returns {void}
+ */
 export function checkKey(key, version = KIT_VERSION) {
   if (version === 1) {
     if (cleanName(key).length < 8) throw new Error('The class key of a version 1 kit has at least 8 characters.');
@@ -45,6 +82,11 @@ export function checkKey(key, version = KIT_VERSION) {
 // A key of six words drawn from a list of 2048 (BIP-39's English words), about 66 bits: far beyond guessing.
 // random(array) fills a Uint16Array with random numbers (crypto.getRandomValues); 2048 divides 65536, so
 // the low eleven bits pick a word without bias.
+/**
+ * @param {readonly string[]} wordlist
+ * @param {(array: Uint16Array) => Uint16Array} random
+ * @returns {string}
+ */
 export function suggestKey(wordlist, random) {
   if (wordlist.length !== 2048) throw new Error('the word list must have 2048 words');
   return Array.from(random(new Uint16Array(6)), (n) => wordlist[n & 2047]).join(' ');
@@ -53,6 +95,10 @@ export function suggestKey(wordlist, random) {
 // A file name (without .html) for each name, in order: the name made safe (safeName), 'student' for a name
 // with nothing left, "-" after a name that Windows keeps for a device (clearOfDevices); names that would come
 // out the same (letter case aside, as Windows and macOS compare them) get -2, -3, ...
+/**
+ * @param {string[]} names
+ * @returns {string[]}
+ */
 export function fileNames(names) {
   const taken = new Set(['answer-key']);
   return names.map((name) => {
@@ -66,31 +112,52 @@ export function fileNames(names) {
   });
 }
 
+/** @type {(text: string) => string} */
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 // The lab-student data block's text: JSON in which '<' is written as \u003c, so that no name can end the
 // block early. The kit's version is written from version 2 on, so that a file of version 1 made again is
 // the file it was. The level (what the brief asks for) is written when it is 1 or 2: a block without one is
 // level 3, so that a level-3 kit's files are the files such a kit gave before kits had levels.
+/**
+ * @param {string} name
+ * @param {Uint8Array} seed
+ * @param {number} [version]
+ * @param {number} [level]
+ * @returns {string}
+ */
 export function studentBlockText(name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL) {
+  /** @type {StudentBlock} */
   const data = version === 1 ? { name, seed: toBase64(seed) } : { name, seed: toBase64(seed), kit: version };
   if (level !== DEFAULT_LEVEL) data.level = level;
   return JSON.stringify(data).replace(/</g, '\\u003c');
 }
 
 // A kit's level as a number of LEVELS; throws with a sentence on anything else.
+/**
+ * @param {number} level
+ * @returns {number}
+ */
 export function checkLevel(level) {
   if (!LEVELS.includes(level)) throw new Error(`There is no level ${level}: the levels are ${LEVELS.join(', ')}.`);
   return level;
 }
 
 const BLOCK_START = '<script id="lab-student" type="application/json">';
-// The teacher's guide in the lab file (web/bundle.mjs): a data block, not for the students.
+// The teacher's guide in the lab file (web/tools/bundle.mjs): a data block, not for the students.
 const GUIDE = /\n?<script id="teachers-guide" type="text\/plain">[^]*?<\/script>/;
 
 // A student's file from the lab file's text: its title names the student, a lab-student data block follows
 // <body> and the teacher's guide is left out. The scripts are unchanged, so their hashes in the
 // Content-Security-Policy still hold.
+/**
+ * @param {string} labFile
+ * @param {string} name
+ * @param {Uint8Array} seed
+ * @param {number} [version]
+ * @param {number} [level]
+ * @returns {string}
+ */
 export function studentFile(labFile, name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL) {
   const title = labFile.match(/<title>([^<]*)<\/title>/);
   const body = labFile.indexOf('<body>');
@@ -104,6 +171,12 @@ export function studentFile(labFile, name, seed, version = KIT_VERSION, level = 
 
 // The kit of a roster under a key: for each name its file name, seed, apparatus, the kit's version and level.
 // The key is stretched once for the whole kit (version 2: about a second); onProgress follows the stretch.
+/**
+ * @param {string} key
+ * @param {string} rosterText
+ * @param {{ version?: number, level?: number, onProgress?: (progress: number) => void }} [options]
+ * @returns {Promise<KitStudent[]>}
+ */
 export async function makeKit(key, rosterText, { version = KIT_VERSION, level = DEFAULT_LEVEL, onProgress } = {}) {
   checkLevel(level);
   checkKey(key, version);
@@ -122,7 +195,11 @@ export async function makeKit(key, rosterText, { version = KIT_VERSION, level = 
 // student's file name and every quantity in the units the students answer in (whatever the kit's level) that
 // has no column yet (kg and C are the students' units too), to 12 significant digits: a change of unit leaves
 // no trail of binary rounding (3.4000000000000004 cm).
-const STUDENT_UNITS = QUANTITIES.filter((q) => !KEY_COLUMNS.includes(q.id));
+const STUDENT_UNITS = QUANTITIES.filter((q) => !/** @type {readonly string[]} */ (KEY_COLUMNS).includes(q.id));
+/**
+ * @param {KitStudent[]} kit
+ * @returns {string}
+ */
 export function answerKeyCsv(kit) {
   const rows = [['student', ...KEY_COLUMNS, 'file', ...STUDENT_UNITS.map((q) => q.id)].join(',')];
   for (const student of kit) {

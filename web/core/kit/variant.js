@@ -31,7 +31,24 @@ export const VALUES_INFO = 'bench experiments apparatus 1';
 // the weight it carries (springConstant).
 export const DRAWS = facts.draws;
 
+/**
+ * A student's apparatus: the hidden values of both experiments in SI units, one for each of KEY_COLUMNS.
+ * @typedef {object} Apparatus
+ * @property {number} charge_x_m
+ * @property {number} charge_y_m
+ * @property {number} charge_z_m
+ * @property {number} charge_C
+ * @property {number} box_kg
+ * @property {number} upper_mass_kg
+ * @property {number} lower_mass_kg
+ * @property {number} upper_spring_k_constant_N_per_m
+ * @property {number} upper_spring_k_linear_N_per_m2
+ * @property {number} lower_spring_k_constant_N_per_m
+ * @property {number} lower_spring_k_linear_N_per_m2
+ */
+
 // The answer key's columns after the student's name, with their units.
+/** @type {(keyof Apparatus)[]} */
 export const KEY_COLUMNS = [
   'charge_x_m', 'charge_y_m', 'charge_z_m', 'charge_C', 'box_kg', 'upper_mass_kg', 'lower_mass_kg',
   'upper_spring_k_constant_N_per_m', 'upper_spring_k_linear_N_per_m2',
@@ -41,16 +58,25 @@ export const KEY_COLUMNS = [
 const G = facts.g_m_per_s2; // springbox's gravity
 
 // The weight (N) that a spring carries: the masses below it (facts.loads), added in that order, times g.
+/** @type {(drawn: Record<string, number>, masses: string[]) => number} */
 const load = (drawn, masses) => masses.reduce((sum, id) => sum + drawn[id], 0) * G;
 
+/** @type {(text: string) => Uint8Array} */
 const utf8 = (text) => new TextEncoder().encode(text);
 
 // The forms of a key and a name that count: surrounding blanks dropped, Unicode composed (NFC), so that a name
 // typed again, or pasted from another program, gives the same seed.
+/** @type {(text: unknown) => string} */
 export const cleanName = (text) => String(text).normalize('NFC').trim();
 
 // The key of a kit's HMAC for a class key: the key itself (version 1) or its stretch (version 2).
-// onProgress (0 to 1) is called while the stretch runs; the stretch gives way to the page every 40 ms.
+// onProgress (0 to 1) is called while the stretch runs; the stretch yields to the event loop every 40 ms.
+/**
+ * @param {string} key
+ * @param {number} [version]
+ * @param {(progress: number) => void} [onProgress]
+ * @returns {Promise<Uint8Array>}
+ */
 export async function kitSecret(key, version = KIT_VERSION, onProgress = undefined) {
   if (version === 1) return utf8(cleanName(key));
   if (version === 2) return scryptAsync(utf8(cleanName(key)), utf8(STRETCH_SALT), { ...STRETCH, asyncTick: 40, onProgress });
@@ -59,6 +85,11 @@ export async function kitSecret(key, version = KIT_VERSION, onProgress = undefin
 
 // The seed of one student: HMAC-SHA-256 of the name under the kit's secret (kitSecret; a text is taken as a
 // class key of version 1), 32 bytes.
+/**
+ * @param {Uint8Array | string} secret
+ * @param {string} name
+ * @returns {Uint8Array}
+ */
 export function seedOf(secret, name) {
   const key = typeof secret === 'string' ? utf8(cleanName(secret)) : secret;
   return hmac(sha256, key, utf8(cleanName(name)));
@@ -66,14 +97,25 @@ export function seedOf(secret, name) {
 
 // The constant coefficient (N/m, to 0.01) of a spring with the given linear coefficient that carries load
 // (N) at extension e (m): k(e) * e = load with k(e) = k0 + k1 * e.
+/**
+ * @param {number} load
+ * @param {number} linear
+ * @param {number} extension
+ * @returns {number}
+ */
 export function springConstant(load, linear, extension) {
   return Math.round((load / extension - linear * extension) * 100) / 100;
 }
 
 // The apparatus that a seed (32 bytes) gives: every value of KEY_COLUMNS (SI units).
+/**
+ * @param {Uint8Array} seed
+ * @returns {Apparatus}
+ */
 export function apparatusOf(seed) {
   const bytes = expand(sha256, seed, utf8(VALUES_INFO), 4 * DRAWS.length);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  /** @type {Record<string, number>} */
   const drawn = {};
   DRAWS.forEach((draw, i) => {
     // A 32-bit number spread evenly over the steps (the product is exact in a double).
@@ -103,9 +145,14 @@ export function apparatusOf(seed) {
 
 // The programs' arguments for an apparatus, in the order of the kit's facts (web/entries/*_entry.cpp hand
 // them to the programs' set-up functions): numbers as JavaScript writes them, the shortest text that reads
-// back as the same double.
+// back as the same double (the facts name apparatus values only).
+/**
+ * @param {Apparatus} apparatus
+ * @returns {{ beamshot: string[], springbox: string[] }}
+ */
 export function programArguments(apparatus) {
-  const texts = (ids) => ids.map((id) => String(apparatus[id]));
+  /** @type {(ids: string[]) => string[]} */
+  const texts = (ids) => ids.map((id) => String(apparatus[/** @type {keyof Apparatus} */ (id)]));
   return { beamshot: texts(facts.arguments.beamshot), springbox: texts(facts.arguments.springbox) };
 }
 

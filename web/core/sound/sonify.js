@@ -2,6 +2,19 @@
 // time, the stops of a walk through its rows and their words; the detector's stops under a cursor and
 // their words. Web Audio plays what this plans (sound.js).
 
+/** @typedef {import('../results.js').ResultsRow} ResultsRow */
+/** @typedef {import('../shots.js').Shot} Shot */
+
+/**
+ * The least and greatest of some values (a file's forces, the shots' deflections).
+ * @typedef {{ low: number, high: number }} Range
+ */
+
+/**
+ * The detector's cursor: whole cm in x and y, from -DETECTOR_HALF to DETECTOR_HALF.
+ * @typedef {{ x: number, y: number }} Cursor
+ */
+
 // The tones span two octaves, on a log scale: the file's least force is the lowest, its greatest the highest.
 export const LOW_HZ = 220;
 export const HIGH_HZ = 880;
@@ -14,12 +27,20 @@ export const SPEEDS = [
 ];
 
 // A number as said: as the file prints it, without trailing zeros, with a real minus sign.
+/**
+ * @param {number} value
+ * @returns {string}
+ */
 export function spokenNumber(value) {
   const text = String(Number(value.toFixed(2)));
   return text === '-0' ? '0' : text.replace(/^-/, '\u2212');
 }
 
 // The least and greatest force of the rows.
+/**
+ * @param {ResultsRow[]} rows
+ * @returns {Range}
+ */
 export function forceRange(rows) {
   let low = Infinity;
   let high = -Infinity;
@@ -31,6 +52,11 @@ export function forceRange(rows) {
 }
 
 // The tone of a force in the range: higher force, higher tone; a file of one force sounds the middle tone.
+/**
+ * @param {number} force
+ * @param {Range} range
+ * @returns {number}
+ */
 export function pitchOf(force, { low, high }) {
   if (!(high > low)) return Math.sqrt(LOW_HZ * HIGH_HZ);
   const share = Math.min(1, Math.max(0, (force - low) / (high - low)));
@@ -38,10 +64,16 @@ export function pitchOf(force, { low, high }) {
 }
 
 // Hundredths of a second, as whole numbers: the file's times have two decimals.
+/** @type {(t: number) => number} */
 const hundredths = (t) => Math.round(t * 100);
 
 // The rows where the commanded acceleration differs from the row before.
+/**
+ * @param {ResultsRow[]} rows
+ * @returns {number[]}
+ */
 export function accelerationChanges(rows) {
+  /** @type {number[]} */
   const at = [];
   for (let i = 1; i < rows.length; i++) if (rows[i][2] !== rows[i - 1][2]) at.push(i);
   return at;
@@ -50,15 +82,31 @@ export function accelerationChanges(rows) {
 // What playing the rows sounds like, in seconds of sound from the start (played at speed factor, from row
 // from on): a tone per row lasting until the next, a tick at each whole second of the run, and a marker at
 // each row where the acceleration changes.
+/**
+ * @typedef {object} SoundPlan
+ * @property {{ row: number, at: number, until: number, hz: number }[]} tones
+ * @property {{ second: number, at: number }[]} ticks
+ * @property {{ row: number, at: number }[]} changes
+ * @property {number} length
+ */
+/**
+ * @param {ResultsRow[]} rows
+ * @param {number} [factor]
+ * @param {number} [from]
+ * @returns {SoundPlan}
+ */
 export function soundPlan(rows, factor = 1, from = 0) {
   const range = forceRange(rows);
   const start = rows.length ? rows[from][0] : 0;
+  /** @param {number} t */
   const at = (t) => (t - start) / factor;
+  /** @type {SoundPlan['tones']} */
   const tones = [];
   for (let i = from; i < rows.length; i++) {
     const next = i + 1 < rows.length ? rows[i + 1][0] : rows[i][0] + 0.01;
     tones.push({ row: i, at: at(rows[i][0]), until: at(next), hz: pitchOf(rows[i][1], range) });
   }
+  /** @type {SoundPlan['ticks']} */
   const ticks = [];
   if (rows.length) {
     const end = hundredths(rows[rows.length - 1][0]);
@@ -72,6 +120,12 @@ export function soundPlan(rows, factor = 1, from = 0) {
 // The row a key takes the walk to from row i: Left and Right a row, Page Up and Page Down a second (the
 // last row at least a second earlier, the first at least a second later, or the end), Home and End the
 // first and last. null for any other key.
+/**
+ * @param {ResultsRow[]} rows
+ * @param {number} i
+ * @param {string} key
+ * @returns {number | null}
+ */
 export function stepRows(rows, i, key) {
   const last = rows.length - 1;
   if (last < 0) return null;
@@ -97,6 +151,11 @@ export function stepRows(rows, i, key) {
 
 // A row as said at a stop of the walk: its time, force and acceleration, and whether the acceleration
 // changes there; the ends say so.
+/**
+ * @param {ResultsRow[]} rows
+ * @param {number} i
+ * @returns {string}
+ */
 export function describeRow(rows, i) {
   const [t, force, a] = rows[i];
   let text = `${spokenNumber(t)} seconds, ${spokenNumber(force)} newtons, ${spokenNumber(a)} metres per second squared`;
@@ -111,17 +170,29 @@ export const DETECTOR_HALF = 20;
 
 // Where the arrow keys take the cursor (a step of 1 cm, with Shift 5 cm), kept on the detector; null for any
 // other key.
+/**
+ * @param {Cursor} cursor
+ * @param {string} key
+ * @param {boolean} shift
+ * @returns {Cursor | null}
+ */
 export function moveCursor(cursor, key, shift) {
   const step = shift ? 5 : 1;
-  const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] }[key];
+  const d = /** @type {Record<string, number[] | undefined>} */ ({ ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] })[key];
   if (!d) return null;
+  /** @param {number} v */
   const clamp = (v) => Math.max(-DETECTOR_HALF, Math.min(DETECTOR_HALF, v));
   return { x: clamp(cursor.x + d[0]), y: clamp(cursor.y + d[1]) };
 }
 
+/** @type {(x: string | number, y: string | number) => string} */
 const cm = (x, y) => `(${spokenNumber(Number(x))}, ${spokenNumber(Number(y))}) cm`;
 
 // A shot's deflection: how far (cm) and which way the hit lies from the aim; null for a shot not detected.
+/**
+ * @param {Shot} shot
+ * @returns {{ dx: number, dy: number, distance: number } | null}
+ */
 export function deflection(shot) {
   if (shot.hitX === '') return null;
   const dx = Number(shot.hitX) - Number(shot.aimX);
@@ -131,6 +202,11 @@ export function deflection(shot) {
 
 // A shot in words: aim, hit and its move from the aim ("Shot 3: aimed at (2, 0) cm, hit (2.4, −0.3) cm,
 // moved 0.5 cm right and down").
+/**
+ * @param {Shot} shot
+ * @param {number} number
+ * @returns {string}
+ */
 export function describeShot(shot, number) {
   const head = `Shot ${number}: aimed at ${cm(shot.aimX, shot.aimY)}`;
   const d = deflection(shot);
@@ -146,10 +222,17 @@ export function describeShot(shot, number) {
 
 // Whether a point (cm) is within the cursor's step: the square of 1 cm centred on it, its halves rounded
 // up (as cursorAtShot rounds), so that each point lies under one stop only.
+/** @type {(cursor: Cursor, x: string, y: string) => boolean} */
 const within = (cursor, x, y) => Math.round(Number(x)) === cursor.x && Math.round(Number(y)) === cursor.y;
 
 // The shots at the cursor: those whose aim or hit lies within its step, as { shot, number } (numbers from 1).
+/**
+ * @param {Shot[]} shots
+ * @param {Cursor} cursor
+ * @returns {{ shot: Shot, number: number }[]}
+ */
 export function shotsAt(shots, cursor) {
+  /** @type {{ shot: Shot, number: number }[]} */
   const found = [];
   shots.forEach((shot, i) => {
     if (within(cursor, shot.aimX, shot.aimY) || (shot.hitX !== '' && within(cursor, shot.hitX, shot.hitY))) {
@@ -160,6 +243,11 @@ export function shotsAt(shots, cursor) {
 }
 
 // A stop of the cursor in words: where it is and what is there.
+/**
+ * @param {Shot[]} shots
+ * @param {Cursor} cursor
+ * @returns {string}
+ */
 export function describeStop(shots, cursor) {
   const found = shotsAt(shots, cursor);
   const what = found.length ? found.map(({ shot, number }) => describeShot(shot, number)).join('; ') : 'no shot here';
@@ -168,6 +256,11 @@ export function describeStop(shots, cursor) {
 
 // The tone of a stop: its pitch follows how far the detected shot nearest the cursor (by its hit) was
 // deflected, over the range of the detected shots' deflections; null with no shot detected.
+/**
+ * @param {Shot[]} shots
+ * @param {Cursor} cursor
+ * @returns {number | null}
+ */
 export function stopPitch(shots, cursor) {
   let nearest = null;
   let best = Infinity;
@@ -186,9 +279,14 @@ export function stopPitch(shots, cursor) {
 
 // The cursor's stop for a shot (numbered from 1): its hit, or its aim when it was not detected, to the
 // nearest cm.
+/**
+ * @param {Shot} shot
+ * @returns {Cursor}
+ */
 export function cursorAtShot(shot) {
   const x = shot.hitX === '' ? shot.aimX : shot.hitX;
   const y = shot.hitX === '' ? shot.aimY : shot.hitY;
+  /** @param {string} v */
   const clamp = (v) => Math.max(-DETECTOR_HALF, Math.min(DETECTOR_HALF, Math.round(Number(v)))) + 0; // no -0
   return { x: clamp(x), y: clamp(y) };
 }

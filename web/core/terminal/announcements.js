@@ -20,11 +20,25 @@ export const HELP_WAITING = 'Waiting for a line of commands (the Hear the help b
 // The output followed so far: the current line as the terminal shows it (a backspace takes back a
 // character) and how much of it was said, the complete lines not yet said, the complete lines not yet shown
 // in the list of lines (whole, with what was typed after a prompt), and the last help heard.
+/**
+ * @typedef {object} Listener
+ * @property {string} line
+ * @property {number} said
+ * @property {string[]} lines
+ * @property {string[]} shown
+ * @property {string[]} help
+ */
+/** @returns {Listener} */
 export function newListener() {
   return { line: '', said: 0, lines: [], shown: [], help: [] };
 }
 
 // Follows a piece of the program's output.
+/**
+ * @param {Listener} listener
+ * @param {string} text
+ * @returns {void}
+ */
 export function hear(listener, text) {
   for (const ch of text) {
     if (ch === '\n') {
@@ -43,6 +57,11 @@ export function hear(listener, text) {
 
 // The user's line end ends the terminal's line too: what the program writes next begins a new one. typed:
 // the line typed, shown after what the program wrote on that line.
+/**
+ * @param {Listener} listener
+ * @param {string} [typed]
+ * @returns {void}
+ */
 export function lineEnded(listener, typed = '') {
   if (listener.said < listener.line.length) listener.lines.push(listener.line.slice(listener.said));
   listener.shown.push(listener.line + typed);
@@ -53,12 +72,18 @@ export function lineEnded(listener, typed = '') {
 // Takes the lines heard and not said yet, and with waiting the current line too (the prompt the program
 // waits at, or what it had written when it ended). Returns { text, prompt }: what to announce ('' for
 // nothing) and, with waiting, what the program waits for, in words.
+/**
+ * @param {Listener} listener
+ * @param {boolean} waiting
+ * @returns {{ text: string, prompt: string }}
+ */
 export function takeBatch(listener, waiting) {
   const raw = listener.lines;
   listener.lines = [];
   const partial = waiting ? listener.line.slice(listener.said) : '';
   if (waiting) listener.said = listener.line.length;
   // The help, when it is the same as the last time, is said as one sentence.
+  /** @type {string[]} */
   let said = [];
   let helpLast = false;
   for (let i = 0; i < raw.length; i++) {
@@ -92,6 +117,11 @@ export function takeBatch(listener, waiting) {
 }
 
 // Takes the complete lines not shown yet, with ended the current line too (the program has ended).
+/**
+ * @param {Listener} listener
+ * @param {boolean} ended
+ * @returns {string[]}
+ */
 export function takeShown(listener, ended) {
   const lines = listener.shown;
   listener.shown = [];
@@ -104,6 +134,10 @@ export function takeShown(listener, ended) {
 }
 
 // The last help heard, to be said again on request.
+/**
+ * @param {Listener} listener
+ * @returns {string}
+ */
 export function helpText(listener) {
   return listener.help.map(spoken).filter((s) => s !== '').map(sentence).join(' ');
 }
@@ -112,6 +146,10 @@ export function helpText(listener) {
 // results table's column header, whose names each reading says).
 const ROW = /^\|\s*(\S+)\s*\|\s*(\S+)\s*\|\s*(\S+)\s*\|$/;
 const COLUMN_HEADER = /^\|\s*Time \(s\)\s*\|\s*Force \(N\)\s*\|\s*Accel \(m\/s\^2\)\s*\|$/;
+/**
+ * @param {string} line
+ * @returns {string}
+ */
 export function spoken(line) {
   let text = line.trim();
   if (!/[\p{L}\p{N}]/u.test(text) || COLUMN_HEADER.test(text)) return '';
@@ -130,6 +168,10 @@ export function spoken(line) {
 }
 
 // A line ending as a sentence, so that speech pauses between the lines of a batch.
+/**
+ * @param {string} text
+ * @returns {string}
+ */
 function sentence(text) {
   return /[.:;!?…]$/.test(text) ? text : text + '.';
 }

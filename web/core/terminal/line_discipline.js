@@ -15,6 +15,18 @@ const TAB_WIDTH = 8;
 // A line being typed: its characters and the columns each was echoed in, the column its echo began at and
 // the one it ends at, and whether the last character was a "\r" (so that the "\n" of a "\r\n" is not a second
 // line end).
+/**
+ * @typedef {object} Line
+ * @property {string[]} chars
+ * @property {number[]} widths
+ * @property {number} column
+ * @property {number} end
+ * @property {boolean} afterCr
+ */
+/**
+ * @param {number} [column]
+ * @returns {Line}
+ */
 export function newLine(column = 0) {
   return { chars: [], widths: [], column, end: column, afterCr: false };
 }
@@ -22,9 +34,17 @@ export function newLine(column = 0) {
 // Applies keys or pasted text to the line (which it changes) in a terminal cols columns wide. Returns what
 // to echo, the lines handed over (text, each with "\n" unless Ctrl-D sent it, or null for the end of input)
 // and whether Ctrl-C was pressed, which ends the program and drops whatever follows it.
+/**
+ * @param {Line} line
+ * @param {string} data
+ * @param {number} cols
+ * @returns {{ echo: string, sent: (string | null)[], interrupted: boolean }}
+ */
 export function editLine(line, data, cols) {
   let echo = '';
+  /** @type {(string | null)[]} */
   const sent = [];
+  /** @param {number} column */
   const clear = (column) => {
     line.chars = [];
     line.widths = [];
@@ -46,13 +66,16 @@ export function editLine(line, data, cols) {
       case '\x7f':
       case '\b':
         if (line.chars.length > 0) {
-          const width = line.widths.pop();
-          echo += erase(line.chars.pop(), width);
+          // chars and widths are as long as each other: neither is empty here.
+          const width = /** @type {number} */ (line.widths.pop());
+          echo += erase(/** @type {string} */ (line.chars.pop()), width);
           line.end -= width;
         }
         break;
       case '\x15': // Ctrl-U
-        while (line.chars.length > 0) echo += erase(line.chars.pop(), line.widths.pop());
+        while (line.chars.length > 0) {
+          echo += erase(/** @type {string} */ (line.chars.pop()), /** @type {number} */ (line.widths.pop()));
+        }
         clear(line.column);
         break;
       case '\x04': // Ctrl-D
@@ -86,11 +109,20 @@ export function editLine(line, data, cols) {
 
 // What erases a character's echo of that many columns: a tab's blanks one at a time (so that it also goes
 // back across a wrapped row), a wide character's two cells at once.
+/**
+ * @param {string} ch
+ * @param {number} width
+ * @returns {string}
+ */
 function erase(ch, width) {
   return ch === '\t' || width === 1 ? '\b \b'.repeat(width) : '\b\b  \b\b';
 }
 
 // Control characters other than Tab, echoed as ^X.
+/**
+ * @param {string} ch
+ * @returns {boolean}
+ */
 function isControl(ch) {
   const code = ch.charCodeAt(0);
   return (code < 0x20 && ch !== '\t') || code === 0x7f;
@@ -104,9 +136,13 @@ const WIDE = [[0x1100, 0x115f], [0x2329, 0x232a], [0x2e80, 0x303e], [0x3041, 0x3
   [0x4e00, 0x9fff], [0xa000, 0xa4cf], [0xac00, 0xd7a3], [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f],
   [0xff00, 0xff60], [0xffe0, 0xffe6], [0x20000, 0x2fffd], [0x30000, 0x3fffd]];
 const INVISIBLE = /^[\t\p{M}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Zl}\p{Zp}]$/u;
+/**
+ * @param {string} ch
+ * @returns {number}
+ */
 export function charColumns(ch) {
   if (isControl(ch)) return 2;
   if (INVISIBLE.test(ch)) return 0;
-  const code = ch.codePointAt(0);
+  const code = /** @type {number} */ (ch.codePointAt(0)); // ch is one character
   return WIDE.some(([lo, hi]) => code >= lo && code <= hi) ? 2 : 1;
 }

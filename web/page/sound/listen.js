@@ -22,7 +22,8 @@ export function setUpMute(changed) {
   }
 }
 
-// The controls under the plot. Returns show(rows), for the file plotted, and stop(), for a file removed.
+// The controls under the plot. Returns show(rows), for the file plotted, stop(), for a file removed, and
+// dispose(), which ends the sound playing (and its timer) at the page's end, the controls left as they are.
 //
 // The walk is a native range control (a slider to screen readers) rather than a focusable picture with a
 // live region: screen readers switch to their focus mode on a slider by themselves, so its arrow, Page and
@@ -100,6 +101,9 @@ export function setUpRowsSound() {
     stop() {
       player.stop();
       played();
+    },
+    dispose() {
+      player.stop();
     },
   };
 }

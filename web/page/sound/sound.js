@@ -35,6 +35,13 @@ export function audio() {
   return shared;
 }
 
+// Closes the page's audio context, at the page's end.
+export function closeAudio() {
+  const ctx = shared;
+  shared = null;
+  if (ctx) Promise.resolve().then(() => ctx.close()).catch(() => {});
+}
+
 // A short sound of frequency hz at time at (s on the context's clock), of the wave and level given, with
 // a soft start and end.
 function blip(ctx, out, at, hz, length, level, type = 'sine', endHz = hz) {

@@ -16,6 +16,8 @@ import { Terminal } from '@xterm/xterm';
 import { newLine, editLine, charColumns } from '../../core/terminal/line_discipline.js';
 import { newListener, hear, lineEnded, takeBatch, takeShown, helpText } from '../../core/terminal/announcements.js';
 import { keyForXterm, listenForInput } from '../../core/terminal/terminal_input.js';
+import { addReaderParts } from './reader_parts.js';
+import { resizeAtPrompt } from './resize_at_prompt.js';
 
 const encoder = new TextEncoder();
 // The most rows a terminal shows, and the fewest columns and rows it is given on a small screen.
@@ -45,24 +47,28 @@ export class ProgramTerminal {
     this.lines = lines;
     this.announcer = announcer;
     this.waitingText = '';
-    this.term.textarea.addEventListener('blur', () => { this.waitingFor.textContent = this.waitingText; });
+    // The listeners that the terminal adds to its elements, removed by dispose().
+    this.listening = new AbortController();
+    const { signal } = this.listening;
+    this.term.textarea.addEventListener('blur', () => { this.waitingFor.textContent = this.waitingText; }, { signal });
     // What the program said before it first waited, held while the focus was elsewhere (on a tab chosen
     // with the arrow keys): said when the focus comes to the terminal.
     this.held = '';
     this.term.textarea.addEventListener('focus', () => {
       if (this.held) this.announce(this.held);
       this.held = '';
-    });
+    }, { signal });
     this.lineCount = 0;
     this.listener = newListener();
     this.quietTimer = null;
     // A tap (or click) anywhere on the terminal focuses it, which brings up an on-screen keyboard.
-    element.addEventListener('click', () => this.term.focus());
+    element.addEventListener('click', () => this.term.focus(), { signal });
     this.resizingAtPrompt = false;
     this.fitAfterResize = false;
     this.heldWrites = [];
     this.fit();
-    new ResizeObserver(() => this.fit()).observe(element);
+    this.resized = new ResizeObserver(() => this.fit());
+    this.resized.observe(element);
     listenForInput(this.term, (data) => this.typed(data));
     this.term.attachCustomKeyEventHandler((event) => keyForXterm(event, this.term));
     this.decoder = new TextDecoder();
@@ -243,6 +249,17 @@ export class ProgramTerminal {
     this.running = false;
   }
 
+  // Ends what the terminal started, at the page's end: the program's worker (without the program's ending
+  // being reported), the announcement's timer, the resize observer and the listeners. The terminal stays on
+  // the screen as it is.
+  dispose() {
+    this.stopWorker();
+    clearTimeout(this.quietTimer);
+    this.quietTimer = null;
+    this.resized.disconnect();
+    this.listening.abort();
+  }
+
   finish(text) {
     if (!this.running) return;
     this.stopWorker();
@@ -349,68 +366,6 @@ function openTerminal(program, element) {
   term.open(element);
   term.textarea.setAttribute('aria-label', `${program} terminal`);
   return term;
-}
-
-// What a screen reader reads of a terminal besides its text box, placed after element: the description of
-// what the program waits for, the list of the output's lines and the live region of the announcements.
-function addReaderParts(program, element, textarea) {
-  // What the program waits for, read with the terminal's name whenever the focus comes to it.
-  const waitingFor = document.createElement('p');
-  waitingFor.id = `${program}-waiting`;
-  waitingFor.hidden = true;
-  element.after(waitingFor);
-  textarea.setAttribute('aria-describedby', waitingFor.id);
-  // The output's complete lines as the terminal shows them, for reading in browse mode: each batch is
-  // added as one paragraph (its lines kept apart by the line breaks) and never rewritten, so that a screen
-  // reader gets one event for it; the line the program is writing joins the list once it ends.
-  const lines = document.createElement('div');
-  lines.id = `${program}-lines`;
-  lines.className = 'visually-hidden terminal-lines';
-  lines.setAttribute('role', 'region');
-  lines.setAttribute('aria-label', `${program} output`);
-  element.after(lines);
-  // One paragraph per announcement, added whole, in a polite live region without a role or a name, which
-  // screen readers would otherwise say before every announcement.
-  const announcer = document.createElement('div');
-  announcer.id = `${program}-said`;
-  announcer.className = 'visually-hidden';
-  announcer.setAttribute('aria-live', 'polite');
-  lines.after(announcer);
-  return { waitingFor, lines, announcer };
-}
-
-// Resizes the terminal at a prompt, once everything written is on the screen: xterm.js's reflow can leave
-// the cursor short of the prompt's end (a trailing blank, a line that ended exactly at the right edge), where
-// the echo would overwrite the prompt. The line up to the cursor is written again in place after the resize,
-// which leaves the cursor right after it.
-// Calls done once the line is on the screen again.
-function resizeAtPrompt(term, cols, rows, done) {
-  term.write('', () => {
-    const before = term.buffer.active;
-    const cursorRow = before.baseY + before.cursorY;
-    let start = cursorRow;
-    while (start > 0 && before.getLine(start).isWrapped) start--;
-    let offset = (cursorRow - start) * term.cols + before.cursorX;
-    let text = '';
-    for (let i = start; i <= cursorRow; i++) text += before.getLine(i).translateToString(false);
-    // A cursor waiting to wrap at the right edge stands on the last character written.
-    const under = before.getLine(cursorRow).getCell(before.cursorX);
-    if (before.cursorX === term.cols - 1 && under && under.getChars() !== '') offset++;
-    term.resize(cols, rows);
-    // Only lines of single-width characters, whose text maps one to one onto their cells.
-    if (offset === 0 || text.length < offset || /[^\x20-\x7e]/.test(text.slice(0, offset))) {
-      done();
-      return;
-    }
-    const after = term.buffer.active;
-    let row = after.baseY + after.cursorY;
-    while (row > 0 && after.getLine(row).isWrapped) row--;
-    if (row < after.baseY) {
-      done();
-      return;
-    }
-    term.write(`\x1b[${row - after.baseY + 1};1H${text.slice(0, offset)}`, done);
-  });
 }
 
 // The terminal's output conversion: "\n" becomes "\r\n".

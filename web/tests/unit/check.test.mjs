@@ -1,4 +1,4 @@
-// The teacher's check of a class (web/src/check.js): tolerances and grading, a results file's force at rest,
+// The teacher's check of a class (web/core/check/): tolerances and grading, a results file's force at rest,
 // shots against the shot's solver (honest shots fired by the native beamshot never flagged, edited ones
 // flagged), the matching of zips to students with their flags, and the gradebook's CSV.
 import assert from 'node:assert/strict';
@@ -7,10 +7,11 @@ import { test } from 'node:test';
 
 import { loadLanding } from '../../commands/landing.mjs';
 import { parseCsv } from '../../core/csv.js';
-import {
-  DEFAULT_TOLERANCES, checkClass, flagSentence, grade, gradebookCsv, parseTolerance, readTolerancesCsv,
-  resultsVerdict, shotVerdict,
-} from '../../core/check/check.js';
+import { checkClass } from '../../core/check/class_check.js';
+import { flagSentence, gradebookCsv } from '../../core/check/gradebook.js';
+import { DEFAULT_TOLERANCES, grade, parseTolerance, readTolerancesCsv } from '../../core/check/grading.js';
+import { resultsVerdict } from '../../core/check/results_check.js';
+import { shotVerdict } from '../../core/check/shots_check.js';
 import { fingerprint } from '../../core/check/handin.js';
 import { makeKit } from '../../core/kit/kit.js';
 import { parseShotsCsv } from '../../core/shots.js';
@@ -154,6 +155,33 @@ test('zips matched to students: fingerprints, files of older pages, copies, what
   assert.deepEqual(level1.rows.map((row) => row.score), [100, 100, 0, 0]);
   assert.deepEqual(level1.rows[3].flags, ['no-hand-in']);
   assert.equal(level1.rows[3].notes[0], 'No zip from this student was among the hand-ins.');
+});
+
+test('the check yields through the pause it is given, once every 30 ms of work, and waits for it', async () => {
+  const handins = [
+    { fileName: 'a.zip', bytes: handinZip({ student: anna, level: 1 }) },
+    { fileName: 'b.zip', bytes: handinZip({ student: bo, level: 1 }) },
+  ];
+  // A clock that moves 31 ms at each reading: every point where the check may yield is 30 ms after the last.
+  const now = Date.now;
+  let clock = 0;
+  Date.now = () => (clock += 31);
+  let pauses = 0;
+  let pausing = false;
+  const pause = () => {
+    pauses += 1;
+    pausing = true;
+    return new Promise((resolve) => { setTimeout(() => { pausing = false; resolve(); }, 0); });
+  };
+  try {
+    const progress = [];
+    const result = await checkClass({ kit, handins, landing: noShots, pause, onProgress: (done) => progress.push([done, pausing]) });
+    assert.deepEqual(progress, [[1, false], [2, false], [3, false], [4, false]], 'each student checked after the pause before it ended');
+    assert.ok(pauses >= kit.length, `${pauses} pauses`);
+    assert.deepEqual(result.rows.map((row) => row.flags), [[], ['no-hand-in'], ['no-hand-in'], []]);
+  } finally {
+    Date.now = now;
+  }
 });
 
 test('the gradebook: a byte-order mark, CRLF, the columns in order, names guarded against formulas', () => {

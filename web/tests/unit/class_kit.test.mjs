@@ -1,4 +1,4 @@
-// The class-kit command (web/class_kit.mjs): where it takes the class key from (a file, the environment, a
+// The class-kit command (web/commands/class_kit.mjs): where it takes the class key from (a file, the environment, a
 // prompt on a terminal that does not show the key), what it writes, and its refusals.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';

@@ -1,4 +1,4 @@
-// The class kit's roster, file names, student files and answer key (web/src/kit.js).
+// The class kit's roster, file names, student files and answer key (web/core/kit/kit.js).
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { test } from 'node:test';
@@ -8,7 +8,7 @@ import { wordlist } from '@scure/bip39/wordlists/english.js';
 import { MIN_KEY_LENGTH, answerKeyCsv, checkKey, fileNames, keyLength, makeKit, rosterNames, studentBlockText, studentFile, suggestKey }
   from '../../core/kit/kit.js';
 import { parseCsv } from '../../core/csv.js';
-import { studentOfPage } from '../../page/kit/teachers.js';
+import { studentOfPage } from '../../page/kit/student.js';
 
 test('a roster gives one name a line, blanks skipped; a name twice or none at all is refused', () => {
   assert.deepEqual(rosterNames('Anna Virtanen\r\n\n  Bo Li  \rGroup 3\n'), ['Anna Virtanen', 'Bo Li', 'Group 3']);

@@ -1,4 +1,4 @@
-// Unit tests of web/server.mjs, the project's static server: the page's policy sent as a header, the plain
+// Unit tests of web/tools/server.mjs, the project's static server: the page's policy sent as a header, the plain
 // host's bare answers, and nothing served from outside the folder.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';

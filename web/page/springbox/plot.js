@@ -5,7 +5,7 @@
 // Drawn by hand on a canvas rather than with a plotting package: it is two line panels with a shared axis,
 // a few dozen lines of code, and the page then ships nothing more than the terminal.
 
-import { parseResults } from '../core/results.js';
+import { parseResults } from '../../core/results.js';
 
 // Axis range with some room, as springbox-plot pads it.
 function padded(lo, hi, least) {

@@ -1,9 +1,9 @@
 // beamshot's detector screen, 40 cm x 40 cm, drawn to scale on a canvas with every shot of the session, and
 // the shots as a table; a cursor moved over it by keys says what is at each stop.
 
-import { describeShots } from '../core/shots.js';
-import { moveCursor, describeStop, stopPitch, cursorAtShot } from '../core/sound/sonify.js';
-import { stopTone } from './sound/sound.js';
+import { describeShots } from '../../core/shots.js';
+import { moveCursor, describeStop, stopPitch, cursorAtShot } from '../../core/sound/sonify.js';
+import { stopTone } from '../sound/sound.js';
 
 // The shots as rows of a table (the detector's text alternative), oldest first; the newest says so.
 export function fillShotsTable(tbody, shots) {
@@ -42,12 +42,19 @@ export class DetectorView {
     canvas.style.height = 'auto';
     this.ctx = canvas.getContext('2d');
     this.ctx.scale(ratio, ratio);
-    canvas.addEventListener('mousemove', (e) => this.hover(e));
+    // The view's listeners (the document's among them), removed by dispose().
+    this.listening = new AbortController();
+    const { signal } = this.listening;
+    canvas.addEventListener('mousemove', (e) => this.hover(e), { signal });
     // The voltage shown stays while the pointer moves onto it, and Escape hides it.
-    canvas.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== tip) tip.hidden = true; });
-    tip.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== canvas) tip.hidden = true; });
-    document.addEventListener('keydown', (e) => { if (e.key === 'Escape') tip.hidden = true; });
+    canvas.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== tip) tip.hidden = true; }, { signal });
+    tip.addEventListener('mouseleave', (e) => { if (e.relatedTarget !== canvas) tip.hidden = true; }, { signal });
+    document.addEventListener('keydown', (e) => { if (e.key === 'Escape') tip.hidden = true; }, { signal });
     this.draw();
+  }
+
+  dispose() {
+    this.listening.abort();
   }
 
   // Page pixels of a point given in cm (y upward).

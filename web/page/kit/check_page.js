@@ -1,0 +1,200 @@
+// The "Check hand-ins" part of "For teachers": the kit made again from the key and roster, the zips chosen
+// checked in the page (the check yields to the page every few milliseconds), the gradebook as a table and as
+// CSV. Names, answers and notes are shown as text only.
+
+import { KIT_VERSION, fromBase64 } from '../../core/kit/variant.js';
+import { makeKit } from '../../core/kit/kit.js';
+import { decimal, scientific } from '../../core/spoken.js';
+import { MAX_HANDIN_BYTES, checkClass } from '../../core/check/class_check.js';
+import { flagSentence, gradebookCsv } from '../../core/check/gradebook.js';
+import { DEFAULT_TOLERANCES, parseTolerance } from '../../core/check/grading.js';
+import { landingOf } from '../../core/check/shots_check.js';
+import { QUANTITIES, quantitiesOf } from '../../core/quantities.js';
+import { throttled } from '../../core/throttle.js';
+import { valueCell } from './value_cell.js';
+
+/* global labLanding */
+
+const $ = (id) => document.getElementById(id);
+
+// The gradebook table's short heading of each quantity (the caption gives the units).
+const SHORT = {
+  charge_x_cm: 'x', charge_y_cm: 'y', charge_distance_cm: 'Distance', charge_C: 'Charge', total_mass_kg: 'Total mass',
+  box_kg: 'Box', upper_mass_kg: 'Upper mass', lower_mass_kg: 'Lower mass', upper_k0_N_per_m: 'Upper k₀',
+  upper_k1_N_per_m2: 'Upper k₁', lower_k0_N_per_m: 'Lower k₀', lower_k1_N_per_m2: 'Lower k₁',
+};
+const UNIT_WORDS = { cm: 'centimetres', C: 'coulombs', kg: 'kilograms', 'N/m': 'newtons per metre', 'N/m²': 'newtons per square metre' };
+
+// Where the check yields: after the next frame is painted (a timer alone may not let the browser paint), so
+// that the status line and the clicks are seen to.
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+// The check part: a tolerance field per quantity, the check run on request, the gradebook saved as CSV.
+// download(name, data, type) saves a file.
+export function setUpCheck(download) {
+  const key = $('check-key');
+  $('check-show-key').addEventListener('change', (event) => { key.type = event.target.checked ? 'text' : 'password'; });
+  const status = $('check-status');
+  addToleranceFields();
+  let result = null;
+  let landing = null;
+  let checking = false;
+
+  $('check-run').addEventListener('click', async () => {
+    if (checking) return;
+    checking = true;
+    result = null;
+    $('check-result').hidden = true;
+    try {
+      const tolerances = tolerancesOf();
+      const chosen = await handins();
+      if (chosen.length === 0) throw new Error('Choose the students\' zips (or a folder of them) first.');
+      const version = Number($('check-version').value);
+      status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
+      const kit = await makeKit(key.value, $('check-roster').value, { version });
+      landing = landing || await landingOf(labLanding, { wasmBinary: fromBase64($('landing-wasm').textContent) });
+      const level = $('check-level').value === '' ? null : Number($('check-level').value);
+      status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
+      result = await checkClass({
+        kit, level, tolerances, handins: chosen, landing, pause: nextFrame,
+        // The count at most once a second, as the packing's: a screen reader reads out every change.
+        onProgress: throttled((done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; }),
+      });
+      fillGradebook(result);
+      $('check-result').hidden = false;
+      status.textContent = checkedSentence(result);
+    } catch (error) {
+      status.textContent = error.message;
+    } finally {
+      checking = false;
+    }
+  });
+  $('check-csv').addEventListener('click', () => download('gradebook.csv', gradebookCsv(result), 'text/csv'));
+}
+
+// A text field per quantity for its tolerance, holding the default one.
+function addToleranceFields() {
+  const fields = $('check-tolerances');
+  for (const q of QUANTITIES) {
+    const p = document.createElement('p');
+    const label = document.createElement('label');
+    label.htmlFor = `check-tolerance-${q.id}`;
+    label.textContent = `${q.label} (${q.unit}) `;
+    const input = document.createElement('input');
+    input.id = `check-tolerance-${q.id}`;
+    input.type = 'text';
+    input.value = DEFAULT_TOLERANCES[q.id];
+    input.autocomplete = 'off';
+    input.spellcheck = false;
+    p.append(label, input);
+    fields.append(p);
+  }
+}
+
+// The tolerances typed in the fields ({ id: text }); one that cannot be read throws, naming its quantity.
+function tolerancesOf() {
+  const tolerances = {};
+  for (const q of QUANTITIES) {
+    const text = $(`check-tolerance-${q.id}`).value;
+    try {
+      parseTolerance(text);
+    } catch (error) {
+      throw new Error(`Tolerance of ${q.label}: ${error.message}`, { cause: error });
+    }
+    tolerances[q.id] = text.trim();
+  }
+  return tolerances;
+}
+
+// The chosen zips: those of the file input and the folder's .zip files, each as { fileName, bytes } or,
+// when too large to be a hand-in, { fileName, size }.
+async function handins() {
+  const files = [...$('check-files').files, ...[...$('check-folder').files].filter((f) => f.name.toLowerCase().endsWith('.zip'))];
+  return Promise.all(files.map(async (file) => (file.size > MAX_HANDIN_BYTES
+    ? { fileName: file.name, size: file.size }
+    : { fileName: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+}
+
+// The status line's sentence once the class is checked.
+function checkedSentence(result) {
+  const flagged = result.rows.filter((row) => row.flags.length > 0).length;
+  return `Checked ${result.rows.length} student${result.rows.length === 1 ? '' : 's'} at level ${result.level}: `
+    + `${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked. The gradebook is below.`
+    + `${result.warning ? ` ${result.warning}` : ''}`;
+}
+
+// A number as a person reads it: a charge to three significant digits with its power of ten, anything else
+// with the decimals it has (to six significant digits).
+function readable(value, unit) {
+  if (unit === 'C' && value !== 0) return scientific(value, Math.floor(Math.log10(Math.abs(value))) - 2);
+  const text = String(Number(value.toPrecision(6)));
+  return decimal(value, text.includes('e') ? 6 : (text.split('.')[1] || '').length);
+}
+
+// A cell of an answer: the answer, the true value, and whether it is within tolerance, as text.
+function answerCell(entry, unit) {
+  const answer = entry.answer === null ? { shown: 'no answer', spoken: 'no answer' } : readable(entry.answer, unit);
+  const truth = readable(entry.truth, unit);
+  const verdict = entry.answer === null ? '' : entry.within ? ', within' : ', off';
+  return valueCell({ shown: `${answer.shown} (true ${truth.shown}${verdict})`, spoken: `${answer.spoken} (true ${truth.spoken}${verdict})` });
+}
+
+// The gradebook: its caption, a row per student and the list of zips that were not checked.
+function fillGradebook(result) {
+  const quantities = quantitiesOf(result.level);
+  const table = $('check-table');
+  const units = [...new Set(quantities.map((q) => q.unit))].map((unit) => `${UNIT_WORDS[unit]} (${unit})`);
+  table.caption.textContent = `Gradebook at level ${result.level}: each answer with the true value and whether it is within `
+    + `tolerance, in ${units.join(', ')}; the score is the percentage of answers within tolerance.`;
+  const head = table.tHead.rows[0];
+  head.replaceChildren();
+  for (const text of ['Student', 'Score', ...quantities.map((q) => SHORT[q.id]), 'Flags and notes']) {
+    const th = document.createElement('th');
+    th.scope = 'col';
+    th.textContent = text;
+    head.append(th);
+  }
+  table.tBodies[0].replaceChildren(...result.rows.map((row) => gradebookRow(row, quantities)));
+  const problems = $('check-problem-list');
+  problems.replaceChildren(...result.problems.map((p) => {
+    const li = document.createElement('li');
+    li.textContent = `${p.fileName}: ${p.message}`;
+    return li;
+  }));
+  $('check-problems').hidden = result.problems.length === 0;
+}
+
+// A student's row of the gradebook: name, score, an answer cell per quantity, flags and notes.
+function gradebookRow(row, quantities) {
+  const tr = document.createElement('tr');
+  const name = document.createElement('th');
+  name.scope = 'row';
+  name.textContent = row.student;
+  const score = document.createElement('td');
+  score.textContent = `${row.score} %`;
+  tr.append(name, score, ...quantities.map((q) => answerCell(row.answers[q.id], q.unit)), notesCell(row));
+  return tr;
+}
+
+// The cell of a row's flags, each with its sentence, and the notes that no flag already says.
+function notesCell(row) {
+  const notes = document.createElement('td');
+  notes.className = 'notes';
+  const list = document.createElement('ul');
+  for (const flag of row.flags) {
+    const li = document.createElement('li');
+    const strong = document.createElement('strong');
+    strong.textContent = flag;
+    li.append(strong, `: ${flagSentence(flag)}`);
+    list.append(li);
+  }
+  const sentences = new Set(row.flags.map(flagSentence));
+  for (const note of row.notes.filter((n) => !sentences.has(n))) {
+    const li = document.createElement('li');
+    li.textContent = note;
+    list.append(li);
+  }
+  if (list.firstChild) notes.append(list);
+  else notes.textContent = 'No flags';
+  return notes;
+}
