@@ -43,6 +43,8 @@ done <<'LIST'
 -rw-r--r-- share/man/man1/springbox.1.gz
 -rw-r--r-- share/man/man1/springbox-plot.1.gz
 -rw-r--r-- share/doc/bench-experiments/copyright
+-rw-r--r-- share/doc/bench-experiments/README.md
+-rw-r--r-- share/doc/bench-experiments/docs/programs.md
 LIST
 
 package=$(dpkg-deb -f "$deb" Package)
