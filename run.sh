@@ -6,10 +6,11 @@
 #   ./run.sh web [--port N] [--host ADDR]   builds the browser edition (also as one file,
 #     build-web/bench-experiments.html) and serves it on http://127.0.0.1:8000
 #   ./run.sh class-kit [--key-file FILE] [--level N] ROSTER_FILE OUT_DIR   a lab file per roster name and the
-#     answer key
+#     answer key (CSV and .xlsx)
 #     (./run.sh class-kit --help tells where the class key can come from)
-#   ./run.sh class-check [--key-file FILE] ROSTER_FILE HANDIN... [--out FILE]   the class's zips checked and
-#     graded, the gradebook as CSV (./run.sh class-check --help tells more)
+#   ./run.sh class-check [--key-file FILE] [--level N] ROSTER_FILE HANDIN... [--out FILE] [--xlsx FILE]
+#     the class's zips checked and graded, the gradebook as CSV and .xlsx (./run.sh class-check --help tells
+#     more)
 #   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +39,11 @@ Commands:
                               roster (one a line) its own lab file,
                               OUT_DIR/<name>.html, with an apparatus of its
                               own, and the answer key OUT_DIR/answer-key.csv
-                              (see docs/teachers.md); --level 1, 2 or 3 (the
+                              and OUT_DIR/answer-key.xlsx, readable by you
+                              only (see docs/teachers.md); a roster line may
+                              end in ",ID", the student's number or e-mail
+                              address, for the answer key and the
+                              gradebook; --level 1, 2 or 3 (the
                               default) sets what each file asks for; asks
                               for the class key without showing it, or
                               reads the first line of FILE or the variable
@@ -46,13 +51,15 @@ Commands:
                               the key in the process list and the shell's
                               history; class-kit --help tells more)
   class-check [--key-file FILE] [--level N] [--tolerances FILE]
-              ROSTER_FILE HANDIN... [--out FILE]
+              ROSTER_FILE HANDIN... [--out FILE] [--xlsx FILE]
                               check a class's hand-ins (the zips that
                               "Download all" saved, or folders of them)
                               against the kit made from the roster and the
-                              class key, and write the gradebook as CSV to
-                              standard output or FILE (class-check --help
-                              tells more)
+                              class key at level N, the kit's (without
+                              --level, the level every zip states), and
+                              write the gradebook as CSV to standard output
+                              or FILE, and with --xlsx as a spreadsheet
+                              (class-check --help tells more)
   --help                      show this help
 EOF
 }

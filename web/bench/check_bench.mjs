@@ -6,7 +6,7 @@
 //
 //   node web/bench/check_bench.mjs --build DIR [--students N] [--page]
 //
-// DIR is the web edition's build folder (programs/landing.js, test-page/). CTest runs it once with four
+// DIR is the web edition's build folder (programs/landing.js and replay.js, test-page/). CTest runs it once with four
 // students and no browser, so that a break shows in every test run.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -16,6 +16,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { loadLanding } from '../commands/landing.mjs';
+import { loadReplay } from '../commands/replay.mjs';
 import { checkClass } from '../core/check/class_check.js';
 import { makeKit } from '../core/kit/kit.js';
 import { classHandins } from '../tests/handins.mjs';
@@ -31,10 +32,11 @@ if (!values.build || !(count >= 4)) {
 const KEY = 'Physics 7b, spring term';
 const roster = Array.from({ length: count }, (_, i) => `Student ${i + 1}`).join('\n');
 const landingFile = resolve(values.build, 'programs', 'landing.js');
+const replayFile = resolve(values.build, 'programs', 'replay.js');
 const dir = mkdtempSync(join(tmpdir(), 'check-bench-'));
 try {
   const kit = await makeKit(KEY, roster);
-  const { handins } = classHandins(kit, await loadLanding(landingFile));
+  const { handins } = classHandins(kit, await loadLanding(landingFile), await loadReplay(replayFile));
   mkdirSync(join(dir, 'zips'));
   for (const { fileName, bytes } of handins) writeFileSync(join(dir, 'zips', fileName), bytes);
   writeFileSync(join(dir, 'roster.txt'), roster);
@@ -49,7 +51,7 @@ try {
   const t0 = performance.now();
   const again = await makeKit(KEY, roster);
   const t1 = performance.now();
-  await checkClass({ kit: again, handins, landing: await loadLanding(landingFile) });
+  await checkClass({ kit: again, handins, landing: await loadLanding(landingFile), replay: await loadReplay(replayFile) });
   const t2 = performance.now();
   console.log(`  of which (in this process): the kit made again ${((t1 - t0) / 1000).toFixed(2)} s, the check ${((t2 - t1) / 1000).toFixed(2)} s`);
 
@@ -65,6 +67,8 @@ try {
           document.getElementById('check-roster').value = names;
           document.getElementById('check-key').value = classKey;
         }, roster, KEY);
+        // The kit's level (classHandins' zips are of level 3): the page has none chosen until the teacher does.
+        await page.select('#check-level', '3');
         await (await page.$('#check-files')).uploadFile(...handins.map((h) => join(dir, 'zips', h.fileName)));
         // The longest gap between animation frames from the click on until the gradebook shows.
         await page.evaluate(() => {

@@ -1,26 +1,28 @@
 // The teacher's check of a class from the command line: each roster student's zip from "Download all"
-// checked against the student's apparatus and answers graded, written as the gradebook CSV.
+// checked against the student's apparatus and answers graded, written as the gradebook CSV (and, with
+// --xlsx, as a spreadsheet).
 //
 //   node class_check.mjs --landing LANDING_JS [--key-file FILE | --key KEY] [--level N] [--tolerances FILE]
-//     [--kit-version N] [--out FILE] ROSTER_FILE HANDIN...
+//     [--kit-version N] [--out FILE] [--xlsx FILE] ROSTER_FILE HANDIN...
 //
 // LANDING_JS is the beamshot solver built for the check (landing.js of the web build); ./run.sh class-check
 // builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
 // hand-ins" writes the same gradebook for the same key, roster and zips (web/core/check/).
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs';
 import { loadLanding } from './landing.mjs';
+import { loadReplay } from './replay.mjs';
 import { MAX_HANDIN_BYTES, checkClass } from '../core/check/class_check.js';
-import { gradebookCsv } from '../core/check/gradebook.js';
+import { gradebookCsv, gradebookXlsx } from '../core/check/gradebook.js';
 import { readTolerancesCsv } from '../core/check/grading.js';
 import { makeKit } from '../core/kit/kit.js';
 import { LEVELS } from '../core/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';
 
-const HELP = `Usage: ./run.sh class-check [OPTIONS] ROSTER_FILE HANDIN... [--out FILE]
+const HELP = `Usage: ./run.sh class-check [OPTIONS] ROSTER_FILE HANDIN... [--out FILE] [--xlsx FILE]
 
 Checks a class's hand-ins: for each name of the roster (one a line, as the
 kit was made from) the zip that "Download all" saved in the student's lab
@@ -31,7 +33,11 @@ apparatus, and whether another student's zip holds the same data (see
 docs/teachers.md, "Collecting and checking").
 
 Writes the gradebook as CSV (UTF-8 with a byte-order mark) to standard
-output, or to FILE with --out, and a summary line to standard error.
+output, or to FILE with --out, and a summary line to standard error. With
+--xlsx FILE it also writes the gradebook as a spreadsheet (.xlsx), whose
+numbers and names open intact in a spreadsheet set to any language. A roster
+line "name,id" (a student number or e-mail address after the last comma)
+adds an id column after the student's name.
 
 The class key is the kit's; it is asked for at a prompt that does not show
 it, unless it comes from:
@@ -41,13 +47,17 @@ it, unless it comes from:
   CLASS_KIT_KEY        this environment variable, for scripts
 
 Options:
-  --level N            grade the quantities of level 1, 2 or 3 (default: the
-                       level the zips state, when they agree, else 3)
+  --level N            grade the quantities of level 1, 2 or 3: the level the
+                       kit was made at. Without it, the level that every zip
+                       states, and standard error says so; when the zips do
+                       not all state the same level, the check refuses
   --tolerances FILE    CSV rows "quantity,tolerance": a distance in the
                        quantity's unit (0.2) or a percentage (5%); the
                        quantities not named keep their defaults
   --kit-version N      the kit's derivation: ${KIT_VERSION} (the default) or 1
   --out FILE           write the gradebook to FILE
+  --xlsx FILE          also write the gradebook to FILE as a spreadsheet
+                       (.xlsx): numbers as numbers, names as text
   --help               show this help
 `;
 
@@ -65,6 +75,7 @@ try {
       level: { type: 'string' },
       tolerances: { type: 'string' },
       out: { type: 'string' },
+      xlsx: { type: 'string' },
       landing: { type: 'string' },
       help: { type: 'boolean' },
     },
@@ -82,6 +93,7 @@ const version = kitVersionOf(values['kit-version']);
 if (version === null) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
 const level = values.level === undefined ? null : Number(values.level);
 if (level !== null && !LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
+if (values.out !== undefined && values.out === values.xlsx) fail('--out and --xlsx name the same file: give each its own', 2);
 if (values.landing === undefined || positionals.length < 2) {
   process.stderr.write(HELP);
   process.exit(2);
@@ -115,17 +127,24 @@ try {
   const key = await classKey(values, { twice: false });
   const kit = await makeKit(key, roster, { version });
   const landing = await loadLanding(values.landing);
-  const result = await checkClass({ kit, level, tolerances, handins, landing });
+  // The replay of springbox's results files is built beside the shots' solver (web/CMakeLists.txt).
+  const replay = await loadReplay(join(dirname(values.landing), 'replay.js'));
+  const result = await checkClass({ kit, level, tolerances, handins, landing, replay });
+  if (level === null) process.stderr.write(`class-check: graded at level ${result.level}, the level every zip states, as no --level was given.\n`);
   const csv = gradebookCsv(result);
   if (values.out !== undefined) writeFileSync(values.out, csv);
   else process.stdout.write(csv);
+  if (values.xlsx !== undefined) writeFileSync(values.xlsx, await gradebookXlsx(result));
   for (const { fileName, message } of result.problems) process.stderr.write(`class-check: ${fileName}: ${message}\n`);
   if (result.warning) process.stderr.write(`class-check: ${result.warning}\n`);
+  const written = [values.out, values.xlsx].filter((file) => file !== undefined);
   const flagged = result.rows.filter((row) => row.flags.length > 0).length;
   const missing = result.rows.filter((row) => row.flags.includes('no-hand-in')).length;
   process.stderr.write(`${result.rows.length} student${result.rows.length === 1 ? '' : 's'} checked at level ${result.level}: `
     + `${result.rows.length - missing} handed in, ${missing} missing, ${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked`
-    + `${values.out === undefined ? '' : `; gradebook written to ${values.out}`}.\n`);
+    + `${written.length === 0 ? '' : `; gradebook written to ${written.join(' and ')}`}.\n`);
 } catch (error) {
+  // Zips that do not agree on their level leave the level to the teacher.
+  if (error.code === 'LEVEL_NOT_CHOSEN') fail(`${error.message} Give it with --level N.`, 2);
   fail(error.message, error instanceof UsageError ? 2 : 1);
 }

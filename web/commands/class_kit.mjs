@@ -3,16 +3,17 @@
 //   node class_kit.mjs --lab LAB_FILE [--key-file FILE | --key KEY] [--kit-version N] [--level N] ROSTER_FILE OUT_DIR
 //
 // LAB_FILE is the one-file web edition (bench-experiments.html); ./run.sh class-kit builds it first. Writes
-// OUT_DIR/<name>.html for each name and OUT_DIR/answer-key.csv. The class key comes from --key-file, else
+// OUT_DIR/<name>.html for each name and the answer key, OUT_DIR/answer-key.csv and OUT_DIR/answer-key.xlsx,
+// readable by their owner only. The class key comes from --key-file, else
 // --key, else the environment variable CLASS_KIT_KEY, else a prompt on the terminal that does not show what
 // is typed. The page's "For teachers" section makes the same apparatus for the same key and names
 // (web/core/kit/kit.js).
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { closeSync, fchmodSync, mkdirSync, openSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs';
-import { answerKeyCsv, makeKit, studentFile } from '../core/kit/kit.js';
+import { answerKeyCsv, answerKeyXlsx, makeKit, studentFile } from '../core/kit/kit.js';
 import { DEFAULT_LEVEL, LEVELS } from '../core/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';
 
@@ -20,8 +21,14 @@ const HELP = `Usage: ./run.sh class-kit [OPTIONS] ROSTER_FILE OUT_DIR
 
 Makes a class kit: for each name of the roster (one a line) its own lab file,
 OUT_DIR/<name>.html, with an apparatus of its own, and the answer key
-OUT_DIR/answer-key.csv. The same class key and names always give the same
+OUT_DIR/answer-key.csv and, for spreadsheets, OUT_DIR/answer-key.xlsx (both
+readable by you only). The same class key and names always give the same
 files (see docs/teachers.md).
+
+A roster line may end in the student's number or e-mail address after a
+comma ("Anna Virtanen,20231234"): one word that holds three digits or an @.
+It goes into the answer key's id column; the files and values depend on
+the name alone.
 
 The class key (at least 12 characters; six random words are best) is asked
 for at a prompt that does not show it, twice, unless it comes from:
@@ -76,6 +83,18 @@ if (values.lab === undefined || positionals.length !== 2) {
   process.exit(2);
 }
 
+// A file that only its owner may read or write (mode 0600), whoever else uses the computer: the mode is set
+// before a byte is written, also when the file was there already.
+function writePrivate(path, data) {
+  const fd = openSync(path, 'w', 0o600);
+  try {
+    fchmodSync(fd, 0o600);
+    writeFileSync(fd, data);
+  } finally {
+    closeSync(fd);
+  }
+}
+
 const [rosterFile, outDir] = positionals;
 try {
   const lab = readFileSync(values.lab, 'utf8');
@@ -84,9 +103,10 @@ try {
   const kit = await makeKit(key, roster, { version, level });
   mkdirSync(outDir, { recursive: true });
   for (const student of kit) writeFileSync(join(outDir, student.fileName), studentFile(lab, student.name, student.seed, version, level));
-  writeFileSync(join(outDir, 'answer-key.csv'), answerKeyCsv(kit));
-  console.log(`${kit.length} lab file${kit.length === 1 ? '' : 's'} and answer-key.csv written to ${outDir} (kit version ${version}, level ${level})`);
-  console.log('Keep the class key and answer-key.csv from the students; hand each student only their own file.');
+  writePrivate(join(outDir, 'answer-key.csv'), answerKeyCsv(kit));
+  writePrivate(join(outDir, 'answer-key.xlsx'), await answerKeyXlsx(kit));
+  console.log(`${kit.length} lab file${kit.length === 1 ? '' : 's'}, answer-key.csv and answer-key.xlsx written to ${outDir} (kit version ${version}, level ${level})`);
+  console.log('Keep the class key and the answer key from the students; hand each student only their own file.');
 } catch (error) {
   fail(error.message, error instanceof UsageError ? 2 : 1);
 }

@@ -7,14 +7,23 @@ import { QUANTITIES, quantitiesOf } from './quantities.js';
 
 /** @type {Record<string, string>} */
 const RAISED_DIGITS = { '⁰': '0', '¹': '1', '²': '2', '³': '3', '⁴': '4', '⁵': '5', '⁶': '6', '⁷': '7', '⁸': '8', '⁹': '9', '⁻': '-', '⁺': '+' };
-// A number: sign, digits with one decimal point, then a power of ten as e-11, E-11, × 10^-11, x10⁻¹¹ or *10^-11.
-const NUMBER = /^([+-]?)(\d+\.?\d*|\.\d+)(?:[eE]([+-]?\d+)|\s*[×xX*]\s*10\s*\^?\s*([+-]?\d+))?$/;
+// A number: sign, digits with one decimal point, then a power of ten as e-11, E-11, × 10^-11, x10⁻¹¹, *10^-11
+// or ·10⁻¹¹ (a middle dot, or the dot operator).
+const NUMBER = /^([+-]?)(\d+\.?\d*|\.\d+)(?:[eE]([+-]?\d+)|\s*[×xX*·⋅]\s*10\s*\^?\s*([+-]?\d+))?$/;
+// Hexadecimal as programs write it (0x1A): refused, though 0x103 would read as 0 × 10³.
+const HEX = /^[+-]?0[xX][\da-fA-F]+$/;
+// One comma with exactly three digits after it and one to three before (not a lone 0): 1,234 is 1.234 with
+// a decimal comma and 1234 with a thousands separator.
+const UNCLEAR_COMMA = /^[+-]?[1-9]\d{0,2},\d{3}$/;
+// The smallest magnitude a number keeps all its digits at (2^-1022): below it digits are lost, then all.
+const SMALLEST = 2 ** -1022;
+const NOT_A_NUMBER = 'This is not a number: type digits with a decimal point or comma, for example -6.63e-11 or 12,5.';
 
 /** @typedef {{ value: number | null, error?: undefined } | { error: string, value?: undefined }} ParsedAnswer */
 
 // A typed answer as a number: { value } (null for a blank field) or { error } with a sentence that says what
 // is wrong. Blanks around and inside the number are ignored, a true minus sign counts as '-', and a single
-// comma is a decimal comma.
+// comma is a decimal comma, unless it may as well separate thousands (1,234): then the student is asked.
 /**
  * @param {string} typed
  * @returns {ParsedAnswer}
@@ -23,18 +32,23 @@ export function parseAnswer(typed) {
   let text = String(typed).trim();
   if (text === '') return { value: null };
   text = text.replace(/\u2212/g, '-').replace(/[⁰¹²³⁴⁵⁶⁷⁸⁹⁻⁺]/g, (c) => RAISED_DIGITS[c]).replace(/\s+(?=[\d.,eE^])/g, '');
+  if (HEX.test(text)) return { error: NOT_A_NUMBER };
   if (text.includes(',')) {
     if (text.includes('.')) return { error: 'Use a decimal point or a decimal comma, not both.' };
     if (text.indexOf(',') !== text.lastIndexOf(',')) return { error: 'A number has at most one decimal comma.' };
+    if (UNCLEAR_COMMA.test(text)) {
+      return { error: `It is unclear whether the comma in ${text} is a decimal comma or a thousands separator: type ${text.replace(',', '.')} or ${text.replace(',', '')}.` };
+    }
     text = text.replace(',', '.');
   }
   const m = NUMBER.exec(text);
   if (!m) {
-    if (/^[+-]?[\d.]+\s*[^\d\s.eE×xX*^]/.test(text)) return { error: 'Type the number only: the unit is shown beside the field.' };
-    return { error: 'This is not a number: type digits with a decimal point or comma, for example -6.63e-11 or 12,5.' };
+    if (/^[+-]?[\d.]+\s*[^\d\s.eE×xX*·⋅^]/.test(text)) return { error: 'Type the number only: the unit is shown beside the field.' };
+    return { error: NOT_A_NUMBER };
   }
   const value = Number(`${m[1]}${m[2]}e${m[3] ?? m[4] ?? 0}`);
   if (!Number.isFinite(value)) return { error: 'This number is too large.' };
+  if (Math.abs(value) < SMALLEST && Number(m[2]) !== 0) return { error: 'This number is too small to be told from zero: type 0 if you mean zero.' };
   return { value };
 }
 
@@ -80,8 +94,8 @@ export function readAnswersCsv(text) {
   const answers = new Map();
   for (const [id, , , answer = '', typed = ''] of rows) {
     if (!byId.has(id)) continue;
-    const value = answer.trim() === '' ? null : Number(answer);
-    answers.set(id, { answer: Number.isFinite(value) ? value : null, typed: typed.replace(/^'(?=[=+\-@])/, '') });
+    // Read as an answer field reads it: a forged 0x1A or 1e-400 is no number.
+    answers.set(id, { answer: parseAnswer(answer).value ?? null, typed: typed.replace(/^'(?=[=+\-@])/, '') });
   }
   return answers;
 }

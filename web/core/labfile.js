@@ -1,14 +1,21 @@
-// The names that follow from which lab file this page is: the storage the page's work is kept in, and the
-// names of downloads.
+// The names that follow from which lab file this page is: the storage the page's work is kept in (and the one
+// it was kept in before), and the names of downloads.
+
+import { hmac } from '@noble/hashes/hmac.js';
+import { sha256 } from '@noble/hashes/sha2.js';
 
 import { graphemes, hex } from './text.js';
 
 // Where the page's work was kept before each file had its own storage.
 export const SHARED_STORAGE = 'bench-experiments';
 
+const STORAGE_LABEL = 'bench experiments storage name 1';
+
 // The storage of one lab file: its place (the path of its address, so that copies in two folders are apart)
 // and, for a class file, its student and apparatus (so that two students' files saved under one name in
-// turn are apart too). student: { name, seed } with the seed's bytes, or null for the default file.
+// turn are apart too). student: { name, seed } with the seed's bytes, or null for the default file. Any page
+// of the same origin can list the storages' names, so a class file's student and seed are in it only as
+// HMAC-SHA-256(seed, label and name), in hex: the same for the same file, and no trace of either.
 /**
  * @param {{ name: string, seed: Uint8Array } | null} student
  * @param {string} pathname
@@ -17,7 +24,19 @@ export const SHARED_STORAGE = 'bench-experiments';
 export function storageName(student, pathname) {
   const name = `${SHARED_STORAGE} ${pathname}`;
   if (!student) return name;
-  return `${name} student ${JSON.stringify([student.name, hex(student.seed)])}`;
+  const tag = hmac(sha256, student.seed, new TextEncoder().encode(JSON.stringify([STORAGE_LABEL, student.name])));
+  return `${name} student ${hex(tag)}`;
+}
+
+// The name a class file's storage had while it showed the student's name and seed: the storage under it is
+// taken over by the file's new one (page/store.js) and deleted.
+/**
+ * @param {{ name: string, seed: Uint8Array }} student
+ * @param {string} pathname
+ * @returns {string}
+ */
+export function formerStorageName(student, pathname) {
+  return `${SHARED_STORAGE} ${pathname} student ${JSON.stringify([student.name, hex(student.seed)])}`;
 }
 
 // A name made safe for a file name on any system: letters, marks and digits of every script are kept, every

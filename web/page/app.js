@@ -2,7 +2,7 @@
 // files beside them. Whatever a program prints or a user types is shown as text only (textContent, canvas),
 // never as HTML. This is the entry point that esbuild bundles; it sets the page's parts up in order.
 
-import { storageName, SHARED_STORAGE } from '../core/labfile.js';
+import { formerStorageName, storageName, SHARED_STORAGE } from '../core/labfile.js';
 import { DEFAULT_LEVEL } from '../core/quantities.js';
 import { Store } from './store.js';
 import { studentOfPage } from './kit/student.js';
@@ -37,7 +37,10 @@ function atPageEnd(end) {
 // when it fails later (from then on, what is not downloaded is kept in memory only).
 async function openStore(student) {
   // Each lab file keeps its work apart: a class file by its student, any file by its place on disk or host.
-  const store = await Store.open(storageName(student, location.pathname), student ? null : SHARED_STORAGE);
+  // A new storage takes over the older one's: a class file's own under its former name, which showed its
+  // seed, or for the default file the storage all files once shared.
+  const older = student ? formerStorageName(student, location.pathname) : SHARED_STORAGE;
+  const store = await Store.open(storageName(student, location.pathname), older);
   if (store) store.onfailure = () => { $('storage-note').hidden = false; };
   else $('storage-note').hidden = false;
   return store;

@@ -41,21 +41,32 @@ function putOldShots(shots, list) {
   (list || []).forEach((shot, i) => shots.put(shot, [0, '', i]));
 }
 
-// Moves what an older version of the page kept in the one storage all its files shared into this new
-// storage, then deletes the old one: the first default file opened after the update takes it over.
+// Every record of one of the stores of a transaction as [key, value], none when it has no such store.
+async function entries(t, store) {
+  if (!t.objectStoreNames.contains(store)) return [];
+  const s = t.objectStore(store);
+  const [keys, values] = await Promise.all([request(s.getAllKeys()), request(s.getAll())]);
+  return keys.map((key, i) => [key, values[i]]);
+}
+
+// Moves what an older storage kept into this new one, then deletes the old one: the one storage all files
+// shared in an older version of the page (results files and the shot list), which the first default file
+// opened after the update takes over, or a class file's own under its former name (every store of either
+// version: results files, shots, the name and the answers).
 async function adopt(db, oldName) {
   if (typeof indexedDB.databases !== 'function') return;
   if (!(await indexedDB.databases()).some((d) => d.name === oldName)) return;
   const old = await request(indexedDB.open(oldName));
   try {
-    const stores = [...old.objectStoreNames];
-    if (!stores.includes(FILES) || !stores.includes(OLD_SHOTS)) return;
-    const t = old.transaction([FILES, OLD_SHOTS]);
-    const files = await request(t.objectStore(FILES).getAll());
-    const shots = await request(t.objectStore(OLD_SHOTS).get('list'));
-    const w = db.transaction([FILES, SHOT], 'readwrite');
-    for (const file of files) w.objectStore(FILES).put({ time: null, ...file });
-    putOldShots(w.objectStore(SHOT), shots);
+    const stores = [FILES, OLD_SHOTS, SHOT, SETTINGS].filter((store) => old.objectStoreNames.contains(store));
+    if (!stores.includes(FILES)) return;
+    const t = old.transaction(stores);
+    const [files, list, shots, settings] = await Promise.all([FILES, OLD_SHOTS, SHOT, SETTINGS].map((store) => entries(t, store)));
+    const w = db.transaction([FILES, SHOT, SETTINGS], 'readwrite');
+    for (const [, file] of files) w.objectStore(FILES).put({ time: null, ...file });
+    putOldShots(w.objectStore(SHOT), list.find(([key]) => key === 'list')?.[1]);
+    for (const [key, shot] of shots) w.objectStore(SHOT).put(shot, key);
+    for (const [key, value] of settings) w.objectStore(SETTINGS).put(value, key);
     await done(w);
   } finally {
     old.close();
@@ -84,7 +95,8 @@ export class Store {
     this.db = db;
   }
 
-  // The storage of the given name; a new one takes over the old shared storage when adoptFrom names it.
+  // The storage of the given name; a new one takes over an older storage when adoptFrom names it (the old
+  // shared storage, or the file's own under its former name).
   static async open(name, adoptFrom = null) {
     try {
       if (typeof indexedDB === 'undefined' || indexedDB === null) return null;

@@ -2,7 +2,8 @@
 // disk: a level-1 kit of four; two students use their own files as a person would (shots typed, one a short
 // springbox run, answers typed in their fields, "Download all"); a third hands in the first one's zip with
 // its manifest made to name them, the second's zip has one shot's hit moved, the fourth hands in nothing, and
-// a file that is no zip comes along. The lab file's "Check hand-ins" grades them with the gradebook's very
+// a file that is no zip comes along. The lab file's "Check hand-ins", at the kit's level chosen by the
+// teacher, grades them with the gradebook's very
 // bytes of the class-check command's for the same key, roster and zips, the flags as expected; the table
 // shows each flag with its sentence and passes axe's WCAG 2.1 AA rules.
 //
@@ -116,16 +117,19 @@ async function classFromFiles(browser, url, { dir }) {
     'roster.txt', 'zips', 'notes.zip', '--out', 'gradebook.csv'], { cwd: dir, encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: KEY } });
   equal(command.status, 0, `class-check: ${command.stderr}`);
 
-  // The gradebook as expected: Anna right and sharing her data with Li; Bo's edited shot found and his y
-  // wrong (2 of 3 right: 67); Zoë missing; Li's zip from Anna's file, with Anna's answers, none near Li's
-  // values (the key's x -2.95 cm, y -2.35 cm, 1.655 kg against Anna's -4.03 cm, -1.90 cm, 1.318 kg).
+  // The gradebook as expected: Anna right and sharing her data with Li; Bo's edited shot found, his total
+  // mass answered without a springbox run, and his y wrong (2 of 3 right: 67); Zoë missing; Li's zip from
+  // Anna's file, with Anna's answers, none near Li's values (the key's x -2.95 cm, y -2.35 cm, 1.655 kg
+  // against Anna's -4.03 cm, -1.90 cm, 1.318 kg).
   const [header, ...rows] = parseCsv(readFileSync(join(dir, 'gradebook.csv'), 'utf8'));
   const cell = (row, column) => row[header.indexOf(column)];
   equal(JSON.stringify(rows.map((row) => [cell(row, 'student'), cell(row, 'score')])),
     JSON.stringify([['Anna Virtanen', '100'], ['Bo Ek', '67'], ['Zoë Ðorđević', '0'], ['Li Wei', '0']]), 'students and scores');
   const flags = rows.map((row) => cell(row, 'flags').split('; '));
   equal(flags[0].join('; '), 'same-data-as:Li Wei', 'Anna\'s flags');
-  equal(flags[1].join(' '), 'data-not-from-apparatus', 'Bo\'s flags');
+  equal(flags[1].join(' '), 'data-not-from-apparatus too-little-data', 'Bo\'s flags');
+  check(cell(rows[1], 'notes').includes('The zip\'s data cannot support the answer for total mass (box and both masses): it holds no springbox results file with a row of its table.'),
+    `Bo's notes: ${cell(rows[1], 'notes')}`);
   equal(flags[2].join(' '), 'no-hand-in', 'Zoë\'s flags');
   check(flags[3].includes('other-student-file') && flags[3].includes('same-data-as:Anna Virtanen'), `Li's flags: ${flags[3]}`);
   equal(cell(rows[1], 'charge_y_cm_within'), 'no', 'Bo\'s y');
@@ -139,6 +143,8 @@ async function classFromFiles(browser, url, { dir }) {
     document.getElementById('check-roster').value = names;
     document.getElementById('check-key').value = classKey;
   }, ROSTER, KEY);
+  // The level is the teacher's to choose: the kit's.
+  await page.select('#check-level', '1');
   await (await page.$('#check-files')).uploadFile(...paths, join(dir, 'notes.zip'));
   await page.click('#check-run');
   await waitUntil(page, () => !document.getElementById('check-result').hidden || null, [], { what: 'the gradebook' });

@@ -4,7 +4,8 @@
 //
 //   node class_check_test.mjs --build DIR
 //
-// DIR is the web edition's build folder (programs/landing.js, the shot's solver).
+// DIR is the web edition's build folder (programs/landing.js, the shot's solver, and programs/replay.js, the
+// replay of springbox's results files).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -14,9 +15,10 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { loadLanding } from '../commands/landing.mjs';
+import { loadReplay } from '../commands/replay.mjs';
 import { parseCsv } from '../core/csv.js';
 import { answerKeyCsv, makeKit } from '../core/kit/kit.js';
-import { classHandins } from './handins.mjs';
+import { classHandins, handinZip } from './handins.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { values } = parseArgs({ options: { build: { type: 'string' } } });
@@ -28,7 +30,8 @@ const dir = mkdtempSync(join(tmpdir(), 'class-check-test-'));
 try {
   const kit = await makeKit(KEY, ROSTER);
   const landing = await loadLanding(LANDING);
-  const { handins, flags } = classHandins(kit, landing);
+  const replay = await loadReplay(resolve(values.build, 'programs', 'replay.js'));
+  const { handins, flags } = classHandins(kit, landing, replay);
   mkdirSync(join(dir, 'zips'));
   for (const { fileName, bytes } of handins) writeFileSync(join(dir, 'zips', fileName), bytes);
   writeFileSync(join(dir, 'notes.zip'), 'not a zip at all');
@@ -43,6 +46,8 @@ try {
   assert.equal(r.stdout, '');
   assert.match(r.stderr, /^class-check: notes\.zip: Not a hand-in: This file is not a zip/m);
   assert.match(r.stderr, /^4 students checked at level 3: 3 handed in, 1 missing, 3 flagged, 1 zip not checked; gradebook written to gradebook\.csv\.$/m);
+  // No --level: every zip states level 3, and the command says that it graded at that level.
+  assert.match(r.stderr, /^class-check: graded at level 3, the level every zip states, as no --level was given\.$/m);
   const bytes = readFileSync(join(dir, 'gradebook.csv'));
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
   const [header, ...rows] = parseCsv(bytes.toString('utf8'));
@@ -72,8 +77,21 @@ try {
   writeFileSync(join(dir, 'tolerances.csv'), 'quantity,tolerance\ncharge_x_cm,0\n');
   const level1 = run('--key-file', 'key.txt', '--level', '1', '--tolerances', 'tolerances.csv', 'roster.txt', 'zips');
   assert.equal(level1.status, 0, level1.stderr);
-  const [header1] = parseCsv(level1.stdout);
+  const [header1, ...rows1] = parseCsv(level1.stdout);
   assert.deepEqual(header1.slice(0, 6), ['student', 'flags', 'charge_x_cm', 'charge_y_cm', 'total_mass_kg', 'score']);
+  assert.doesNotMatch(level1.stderr, /graded at level/);
+  // Each zip states level 3: noted in its row (Bo handed in none).
+  assert.deepEqual(rows1.map((row) => row[header1.indexOf('notes')].includes('The zip states level 3; the class was graded at level 1.')), [true, true, true, false]);
+
+  // A zip that states another level than the others: the command grades no level it was not given.
+  mkdirSync(join(dir, 'more'));
+  writeFileSync(join(dir, 'more', 'bo.zip'), handinZip({ student: kit[3], level: 1 }));
+  const unclear = run('--key-file', 'key.txt', 'roster.txt', 'zips', 'more');
+  assert.equal(unclear.status, 2, unclear.stderr);
+  assert.equal(unclear.stdout, '');
+  assert.match(unclear.stderr, /^class-check: The zips do not all state the same level \(level 1 in 1 zip, level 3 in 3 zips\), so the level to grade at must be chosen: the level the kit was made at\. Give it with --level N\.$/m);
+  const given = run('--key-file', 'key.txt', '--level', '1', 'roster.txt', 'zips', 'more');
+  assert.equal(given.status, 0, given.stderr);
 
   // Refusals, with a sentence and the status of a misuse (2) or a failure (1).
   writeFileSync(join(dir, 'bad.csv'), 'charge_z,5%\n');

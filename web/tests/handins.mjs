@@ -7,6 +7,7 @@ import { answersCsv } from '../core/answers.js';
 import { archiveEntries, csvBytes } from '../core/archive.js';
 import { fingerprint } from '../core/check/handin.js';
 import { quantitiesOf } from '../core/quantities.js';
+import { replayedRun } from './make_honest_runs.mjs';
 
 // A seeded random source (mulberry32) with normal deviates (Box-Muller).
 export function randomSource(seed) {
@@ -48,11 +49,18 @@ const row = (time, force, acceleration) => {
   return `| ${time.toFixed(2).padStart(8)} | ${force.toFixed(2).padStart(9)} | ${(acceleration < 0 ? a : `+${a}`).padStart(13)} |`;
 };
 
-// A springbox results file: a second at rest (rows every 0.1 s) and a second at 2 m/s², the force at rest
-// the weight of totalMass (kg) plus the sensor's noise, and at 2 m/s² the box's mass more on top.
+// The experiment sequence of a student's plain run, as a results file lists it: a second at rest, then a
+// second at 2 m/s².
+export const RUN_LISTING = ['  Accelerate the box with a = +0.00 m/s^2 for 1.00 seconds.',
+  '  Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.'];
+
+// A made-up springbox results file of RUN_LISTING sampled every 0.1 s, which no apparatus writes (the
+// check's replay refuses its forces): the force at rest the weight of totalMass (kg) plus the sensor's
+// noise, and at 2 m/s² only the box's mass more on top, without the hanging masses' part. Also data for
+// tests that read a file's rows without playing them.
 export function restingRun(totalMass, boxMass, random) {
-  const lines = ['Varno 2020 - Experiment 2', '', 'Experiment sequence:', '  Accelerate the box with a = +0.00 m/s^2 for 1.00 seconds.',
-    '  Accelerate the box with a = +2.00 m/s^2 for 1.00 seconds.', '', '| Time (s) | Force (N) | Accel (m/s^2) |'];
+  const lines = ['Varno 2020 - Experiment 2', '', 'Experiment sequence:', '  Change sampling time to every 0.10 seconds.', ...RUN_LISTING, '',
+    '| Time (s) | Force (N) | Accel (m/s^2) |'];
   for (let i = 0; i <= 20; i++) {
     const a = i < 10 ? 0 : 2;
     lines.push(row(i / 10, totalMass * 9.81 + boxMass * a + 0.005 * random.normal(), a));
@@ -91,15 +99,16 @@ export function rightAnswers(apparatus, level) {
 // hands in honest data and right answers; the second a zip that names them but was saved from the third's
 // file (the third's data and answers, so that both zips hold the same data); the third honest data with one
 // shot's hit moved by 2 cm; the fourth nothing; every further student honest data and right answers.
-// landing(apparatus) gives the shot's solver.
+// landing(apparatus) gives the shot's solver, replay(apparatus) the check's replay of springbox, which plays
+// each student's run (RUN_LISTING, replayedRun).
 // Returns [{ fileName, bytes }] and the flags each row should get.
-export function classHandins(kit, landing, level = 3) {
+export function classHandins(kit, landing, replay, level = 3) {
   const dataOf = (student, i) => {
     const random = randomSource(1000 + i);
     const a = student.apparatus;
     return {
       shots: honestShots(landing(a), GRID, random),
-      files: [{ name: 'rest.txt', text: restingRun(a.box_kg + a.upper_mass_kg + a.lower_mass_kg, a.box_kg, random) }],
+      files: [{ name: 'rest.txt', text: replayedRun(replay(a), RUN_LISTING, random) }],
       typed: rightAnswers(a, level),
     };
   };

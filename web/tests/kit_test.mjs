@@ -158,7 +158,7 @@ function commandKit(dir, version = 2) {
   const run = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_kit.mjs'), '--key', KEY, '--kit-version', String(version),
     '--lab', join(testPage(options.build), 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
-  equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files of the kit');
+  equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv answer-key.xlsx', 'files of the kit');
   // Each file is the lab file with its title and its block, without the teacher's guide, nothing else changed.
   const lab = readFileSync(join(testPage(options.build), 'bench-experiments.html'), 'utf8')
     .replace(/\n<script id="teachers-guide" type="text\/plain">[^]*?<\/script>/, '');
@@ -190,7 +190,8 @@ async function pageKit(browser, url, { dir }) {
   await page.click('#kit-csv');
   const csv = await downloaded(page, 'answer-key.csv');
   // Byte for byte, the byte-order mark included.
-  check((await downloadedBytes(page, 'answer-key.csv')).equals(readFileSync(join(commandKit(dir), 'answer-key.csv'))),
+  const fromCommand = commandKit(dir);
+  check((await downloadedBytes(page, 'answer-key.csv')).equals(readFileSync(join(fromCommand, 'answer-key.csv'))),
     'the page\'s answer key against the command\'s');
   const rows = await page.evaluate(() => [...document.querySelectorAll('#kit-table tbody tr')].map((tr) => tr.cells[0].textContent));
   equal(rows.join(' | '), 'Anna Virtanen | Zoë Ðorđević', 'the answer key table\'s students');
@@ -203,13 +204,18 @@ async function pageKit(browser, url, { dir }) {
   await page.click('#kit-zip');
   const zipBytes = await downloadedBytes(page, 'class-kit.zip');
   const zip = unzipSync(new Uint8Array(zipBytes));
-  equal(Object.keys(zip).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv', 'files in the zip');
+  equal(Object.keys(zip).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv answer-key.xlsx', 'files in the zip');
   const crcs = zipCrcs(zipBytes);
   for (const [name, bytes] of Object.entries(zip)) equal(crcs[name], crc32(bytes), `the CRC-32 of ${name} in the zip`);
   check(Buffer.from(zip['answer-key.csv']).equals(await downloadedBytes(page, 'answer-key.csv')), 'the zip\'s answer key');
+  // The spreadsheet holds the command's workbook, part for part (each is a zip stamped with the time it was made).
+  const sheet = unzipSync(zip['answer-key.xlsx']);
+  const commandSheet = unzipSync(new Uint8Array(readFileSync(join(fromCommand, 'answer-key.xlsx'))));
+  equal(Object.keys(sheet).sort().join(' '), Object.keys(commandSheet).sort().join(' '), 'the parts of the zip\'s answer-key.xlsx');
+  for (const [part, bytes] of Object.entries(commandSheet)) check(Buffer.from(sheet[part]).equals(bytes), `${part} of the zip's answer-key.xlsx against the command's`);
   equal(new TextDecoder().decode(zip['Anna-Virtanen.html']), readFileSync(file, 'utf8'), 'the zip\'s file of Anna Virtanen');
   equal(await page.evaluate(() => document.getElementById('kit-status').textContent),
-    'class-kit.zip saved: 2 lab files and answer-key.csv.', 'the status after the zip');
+    'class-kit.zip saved: 2 lab files, answer-key.csv and answer-key.xlsx.', 'the status after the zip');
   // A kit of the first version (made before the key was stretched), as the command remakes it.
   await page.evaluate(() => {
     const version = document.getElementById('kit-version');

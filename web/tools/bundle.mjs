@@ -7,7 +7,8 @@
 // --test-hooks writes the test-only page that the browser tests open, with the page's internals reachable
 // (LAB_TEST_HOOKS, page/test_hooks.js); without it, the page handed out, which has none of that code.
 //
-// PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm, and landing.js/.wasm (the class check's solver).
+// PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm, and landing.js/.wasm and replay.js/.wasm (the
+// class check's shot solver and its replay of springbox results files).
 // The page's scripts run under a Content-Security-Policy (a meta tag) that lists their SHA-256 hashes:
 // nothing else runs, nothing is fetched, workers come only from the page's own Blob URLs and WebAssembly
 // may be compiled.
@@ -35,7 +36,7 @@ const read = (file) => readFileSync(file, 'utf8');
 // Text inside a <script> or <style> element ends at the first "</script" (or "</style") and changes its
 // parsing after "<!--": such text cannot be inlined as it is.
 function inlinable(text, what) {
-  if (/<\/(script|style)|<!--/i.test(text)) throw new Error(`${what} holds text that would end its element early`);
+  if (/<\/(script|style)[\t\n\f\r />]|<!--/i.test(text)) throw new Error(`${what} holds text that would end its element early`);
   return text;
 }
 
@@ -61,10 +62,12 @@ const bundled = await build({ ...BUNDLE, entryPoints: [join(page, 'app.js')], de
 // The class kit's zip worker (worker/zip_worker.js with the parts of fflate it uses), bundled apart: a data block
 // that the page runs as a worker from a Blob URL, as it runs the programs' workers.
 const zipWorker = await build({ ...BUNDLE, entryPoints: [join(worker, 'zip_worker.js')] });
-// The class check's shot solver (its Emscripten glue, defining labLanding; its WebAssembly is a data block)
-// runs in the page itself, a script of its own before the page's.
+// The class check's shot solver and its replay of results files (their Emscripten glue, defining labLanding
+// and labReplay; their WebAssembly is in data blocks) run in the page itself, scripts of their own before the
+// page's.
 const scripts = [
   read(join(programDir, 'landing.js')),
+  read(join(programDir, 'replay.js')),
   `'use strict';\n${read(join(worker, 'messages.js'))}\n${bundled.outputFiles[0].text}`,
 ].map((text, i) => inlinable(text, `script ${i}`));
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
@@ -97,8 +100,10 @@ for (const program of ['beamshot', 'springbox']) {
     readFileSync(join(programDir, `${program}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));
 }
 data.push(block('zip-worker', 'text/plain', zipWorker.outputFiles[0].text));
-data.push(block('landing-wasm', 'application/octet-stream',
-  readFileSync(join(programDir, 'landing.wasm')).toString('base64').replace(/.{1,120}/g, '$&\n')));
+for (const checker of ['landing', 'replay']) {
+  data.push(block(`${checker}-wasm`, 'application/octet-stream',
+    readFileSync(join(programDir, `${checker}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));
+}
 data.push(block('third-party-notices', 'text/plain', read(noticesFile)));
 data.push(block('teachers-guide', 'text/plain', read(join(here, '..', 'docs', 'teachers.md'))));
 const body = [...data, ...scripts.map((text) => `<script>${text}</script>`)].join('\n');

@@ -2,26 +2,27 @@
 // origin and its data checked against the student's apparatus, and its answers graded against the true
 // values, a gradebook row per student. No DOM: the page's check and the class-check command use it alike.
 
-import { strFromU8 } from 'fflate';
-
 import { readArchive } from '../archive.js';
 import { fingerprint } from './handin.js';
 import { downloadName } from '../labfile.js';
-import { DEFAULT_LEVEL, LEVELS, QUANTITIES } from '../quantities.js';
-import { SHOT_FIELDS } from '../shots.js';
+import { LEVELS, QUANTITIES } from '../quantities.js';
+import { baseOf, levelNote, levelOfZips, levelUnclear, noteLentFiles, originFit, otherZipNote, ownerOf } from './claims.js';
 import { flagSentence } from './gradebook.js';
 import { DEFAULT_TOLERANCES, grade, toleranceOf } from './grading.js';
 import { resultsVerdict } from './results_check.js';
+import { dataItems, sameData } from './same_data.js';
+import { tooLittleDataNotes, unsupportedAnswers } from './enough.js';
 import { shotVerdict } from './shots_check.js';
+import { unprintable } from '../shots.js';
 
 /** @typedef {import('../archive.js').Archive} Archive */
 /** @typedef {import('../kit/kit.js').KitStudent} KitStudent */
 /** @typedef {import('../kit/variant.js').Apparatus} Apparatus */
-/** @typedef {import('../shots.js').Shot} Shot */
 /** @typedef {import('./handin.js').HandIn} HandIn */
 /** @typedef {import('./gradebook.js').GradebookRow} GradebookRow */
 /** @typedef {import('./grading.js').Tolerances} Tolerances */
 /** @typedef {import('./shots_check.js').Solve} Solve */
+/** @typedef {import('./replay.js').Play} Play */
 
 /**
  * A zip that was not checked: its file name, why, and the roster student it names, when known.
@@ -32,18 +33,17 @@ import { shotVerdict } from './shots_check.js';
  */
 
 /**
- * A roster student's zip, read: its file name, its contents and the notes it gave already.
+ * A roster student's zip, read: its file name, its bytes, its contents, the notes it gave already, and how
+ * well its origin fits the student it names (originFit).
  * @typedef {object} Handed
  * @property {string} fileName
+ * @property {Uint8Array} bytes
  * @property {Archive} zip
  * @property {string[]} notes
+ * @property {number} fit
  */
 
-/**
- * The roster students by their files' fingerprints, to look up the fingerprint a zip's manifest has (null
- * for the lab file itself, none in a zip without a manifest).
- * @typedef {Map<string | null | undefined, KitStudent>} Fingerprints
- */
+/** @typedef {import('./claims.js').Fingerprints} Fingerprints */
 
 /**
  * The check of a class (checkClass): the level graded at, a row per roster student in roster order, the zips
@@ -58,25 +58,9 @@ import { shotVerdict } from './shots_check.js';
 // A hand-in larger than this is not read (a zip of a whole term's work is far smaller).
 export const MAX_HANDIN_BYTES = 50 * 1024 * 1024;
 
-// The file name without its folders and a copy's " (1)" that a browser adds.
-/** @type {(fileName: string) => string} */
-const baseOf = (fileName) => /** @type {string} */ (fileName.split(/[\\/]/).pop()).replace(/ \(\d+\)(?=\.zip$)/i, '');
-
-/** @type {(shots: Shot[]) => string} */
-const shotsKey = (shots) => JSON.stringify(shots.map((s) => SHOT_FIELDS.map((f) => s[f]).join(',')).sort());
-/** @type {(bytes: Uint8Array) => string} */
-const bytesKey = (bytes) => strFromU8(bytes, true);
-
-// The level to grade at when the teacher chooses none: the one the zips' manifests state (a zip without one
-// counts as level 3) when they agree, else 3.
-/**
- * @param {Archive[]} zips
- * @returns {number}
- */
-export function levelOfZips(zips) {
-  const levels = new Set(zips.map((zip) => (zip.manifest && LEVELS.includes(zip.manifest.level) ? zip.manifest.level : DEFAULT_LEVEL)));
-  return levels.size === 1 ? [...levels][0] : DEFAULT_LEVEL;
-}
+// Whether two zips are the very same bytes (a zip downloaded twice).
+/** @type {(a: Uint8Array, b: Uint8Array) => boolean} */
+const sameBytes = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
 
 // Yields (awaits pause) once every 30 ms of work, so that the page takes its clicks and shows its status line
 // meanwhile.
@@ -93,7 +77,8 @@ function slicer(pause) {
   };
 }
 
-// The zip of a hand-in, read; throws with a sentence when it is too large or no hand-in.
+// The zip of a hand-in, read (archive.js's readArchive: its notes and mismatches with it); throws with a
+// sentence when it is too large or no hand-in.
 /**
  * @param {HandIn} handIn
  * @returns {Archive}
@@ -128,21 +113,23 @@ function whoseZip({ manifest }, fileName, fileStudent, byName) {
   return { student, notes: [] };
 }
 
-// The hand-ins read and matched to roster students, in the order of their file names: the zip of each
-// student that has one (the first, when there are more), and the problems of the zips not checked.
+// The hand-ins read and matched to roster students: every zip that names each student, the best fit of
+// origin first (originFit), then in the order of their file names, so that no zip can push the student's
+// own aside by its name; and the problems of the zips not checked (a zip of the very bytes of another is
+// checked once).
 /**
  * @param {KitStudent[]} kit
  * @param {HandIn[]} handIns
  * @param {() => Promise<void>} breathe
- * @returns {Promise<{ handed: Map<string, Handed>, problems: Problem[] }>}
+ * @returns {Promise<{ claims: Map<string, Handed[]>, problems: Problem[] }>}
  */
 async function matchHandIns(kit, handIns, breathe) {
   /** @type {Problem[]} */
   const problems = [];
   const byName = new Map(kit.map((student) => [student.name, student]));
   const byFileName = new Map(kit.map((student) => [downloadName(student.name, 'bench-experiments.zip').toLowerCase(), student]));
-  /** @type {Map<string, Handed>} by student name */
-  const handed = new Map();
+  /** @type {Map<string, Handed[]>} by student name */
+  const claims = new Map();
   const sorted = [...handIns].sort((a, b) => (a.fileName < b.fileName ? -1 : a.fileName > b.fileName ? 1 : 0));
   for (const handIn of sorted) {
     const { fileName } = handIn;
@@ -164,18 +151,22 @@ async function matchHandIns(kit, handIns, breathe) {
       continue;
     }
     const { student, notes } = whose;
-    const other = handed.get(student.name);
-    if (other) {
-      problems.push({ fileName, student: student.name, message: `Another zip of ${student.name} (${other.fileName}) was checked; this one was not.` });
+    const bytes = /** @type {Uint8Array} */ (handIn.bytes);
+    const list = claims.get(student.name) ?? [];
+    const same = list.find((other) => sameBytes(other.bytes, bytes));
+    if (same) {
+      problems.push({ fileName, student: student.name, message: `It is the same zip as ${same.fileName}, byte for byte, which was checked instead.` });
       continue;
     }
-    handed.set(student.name, { fileName, zip, notes });
+    list.push({ fileName, bytes, zip, notes, fit: originFit(zip, student) });
+    claims.set(student.name, list);
   }
-  return { handed, problems };
+  for (const list of claims.values()) list.sort((a, b) => a.fit - b.fit);
+  return { claims, problems };
 }
 
-// Not one fingerprint of the kit among the zips that have a manifest: most likely another key, roster
-// spelling or kit version than the kit's. A sentence that says so, else null.
+// Not one fingerprint of the kit among the zips that have a manifest (one such zip is enough to tell): most
+// likely another key, roster spelling or kit version than the kit's. A sentence that says so, else null.
 /**
  * @param {Handed[]} handed
  * @param {Fingerprints} byFingerprint
@@ -183,95 +174,127 @@ async function matchHandIns(kit, handIns, breathe) {
  */
 function kitWarning(handed, byFingerprint) {
   const signed = handed.filter((h) => h.zip.manifest);
-  return signed.length > 1 && signed.every((h) => !byFingerprint.has(h.zip.manifest?.fingerprint))
+  return signed.length > 0 && signed.every((h) => !byFingerprint.has(h.zip.manifest?.fingerprint))
     ? 'No zip was saved from a file of this kit: check the class key, the kit version and the roster\'s spelling, which must be the kit\'s.'
     : null;
 }
 
-// What in a zip's data cannot have come from the student's apparatus: a sentence for each shot and each
-// results file refused.
+// What in a zip's data cannot have come from the student's apparatus: a sentence for each copy in the zip
+// that is not what it copies, each shot beamshot cannot have printed or the apparatus cannot have fired, and
+// each results file refused.
 /**
  * @param {Archive} zip
  * @param {Apparatus} apparatus
  * @param {(apparatus: Apparatus) => Solve} landing
+ * @param {(apparatus: Apparatus) => Play} replay
  * @param {() => Promise<void>} breathe
  * @returns {Promise<string[]>}
  */
-async function wrongData(zip, apparatus, landing, breathe) {
-  /** @type {string[]} */
-  const wrong = [];
+async function wrongData(zip, apparatus, landing, replay, breathe) {
+  const wrong = [...zip.mismatches];
   if (zip.shots.length > 0) {
     const solve = landing(apparatus);
-    for (const shot of zip.shots) {
-      // Once a shot is refused, the slow grid is spared for the rest: the flag stands already.
-      const verdict = shotVerdict(solve, shot, { scan: wrong.length === 0 });
+    for (const [i, shot] of zip.shots.entries()) {
+      // A shot beamshot cannot have printed is not traced; once a shot is refused, the slow grid is spared
+      // for the rest: the flag stands already.
+      const verdict = unprintable(shot, i + 1) ?? shotVerdict(solve, shot, { scan: wrong.length === 0 });
       if (verdict) wrong.push(verdict);
       await breathe();
     }
   }
-  const mass = apparatus.box_kg + apparatus.upper_mass_kg + apparatus.lower_mass_kg;
   for (const file of zip.files) {
-    const verdict = resultsVerdict(file.name, new TextDecoder().decode(file.bytes), mass);
+    const verdict = resultsVerdict(file.name, new TextDecoder().decode(file.bytes), apparatus, replay);
     if (verdict) wrong.push(verdict);
+    await breathe();
   }
   return wrong;
 }
 
+// The notes of the data refused: how many of the zip's shots and results files, then the first three.
+/**
+ * @param {string[]} wrong wrongData's sentences
+ * @param {Archive} zip
+ * @returns {string[]}
+ */
+function wrongDataNotes(wrong, zip) {
+  const items = zip.shots.length + zip.files.length;
+  return [`${wrong.length} of the zip's ${items} shots and results files cannot have come from this student's apparatus${wrong.length > 3 ? '; the first three:' : ':'}`,
+    ...wrong.slice(0, 3)];
+}
+
 // One roster student's row, before the flags' sentences and the flags of data shared with others: the
-// answers graded, the zip's notes and problems, its origin and its data checked.
+// answers of the zip that fits best (the first of the student's claims) graded, every other zip that names
+// the student noted, the zip's notes and problems, its level, its origin and its data checked.
 /**
  * @param {KitStudent} student
- * @param {Handed | undefined} h the student's zip
+ * @param {Handed[]} claims the zips that name the student, the one to grade first
  * @param {{ level: number, tolerances: Tolerances, problems: Problem[], byFingerprint: Fingerprints,
- *   landing: (apparatus: Apparatus) => Solve, breathe: () => Promise<void> }} check
+ *   landing: (apparatus: Apparatus) => Solve, replay: (apparatus: Apparatus) => Play,
+ *   breathe: () => Promise<void> }} check
  * @returns {Promise<GradebookRow>}
  */
-async function studentRow(student, h, { level, tolerances, problems, byFingerprint, landing, breathe }) {
+async function studentRow(student, claims, { level, tolerances, problems, byFingerprint, landing, replay, breathe }) {
   /** @type {GradebookRow} */
   const row = { student: student.name, flags: [], notes: [], ...grade(student.apparatus, level, null, tolerances) };
+  if (student.id) row.id = student.id;
   for (const problem of problems) {
     if (problem.student === student.name) row.notes.push(`${baseOf(problem.fileName)}: ${problem.message}`);
   }
+  const [h, ...others] = claims;
   if (!h) {
     row.flags.push('no-hand-in');
     return row;
   }
   const { zip } = h;
-  row.notes.push(...h.notes);
-  Object.assign(row, grade(student.apparatus, level, zip.answers, tolerances));
-  if (zip.answers === null) row.notes.push('The zip holds no answers (answers.csv).');
-  if (zip.manifest && zip.manifest.fingerprint !== fingerprint(student.seed)) {
-    row.flags.push('other-student-file');
-    const whose = byFingerprint.get(zip.manifest.fingerprint);
-    if (whose) row.notes.push(`The zip was saved from ${whose.name}'s lab file.`);
+  if (others.length > 0) {
+    row.flags.push('two-hand-ins');
+    row.notes.push(...others.map((other) => otherZipNote(h, other, byFingerprint)));
   }
-  const wrong = await wrongData(zip, student.apparatus, landing, breathe);
+  row.notes.push(...h.notes, ...zip.notes);
+  Object.assign(row, grade(student.apparatus, level, zip.answers, tolerances));
+  // A damaged answers.csv has its own note (zip.notes).
+  if (zip.answers === null && !zip.notes.some((note) => note.startsWith('answers.csv'))) row.notes.push('The zip holds no answers (answers.csv).');
+  const stated = levelNote(zip, level);
+  if (stated) row.notes.push(stated);
+  if (h.fit === 2) {
+    row.flags.push('other-student-file');
+    const owner = ownerOf(zip, byFingerprint);
+    if (owner) row.notes.push(`The zip was saved from ${owner.name}'s lab file.`);
+  }
+  const wrong = await wrongData(zip, student.apparatus, landing, replay, breathe);
   if (wrong.length > 0) {
     row.flags.push('data-not-from-apparatus');
-    row.notes.push(...wrong.slice(0, 3));
-    if (wrong.length > 3) row.notes.push(`And ${wrong.length - 3} more like these.`);
+    row.notes.push(...wrongDataNotes(wrong, zip));
+  }
+  const thin = unsupportedAnswers(zip, level, student.apparatus);
+  if (thin.length > 0) {
+    row.flags.push('too-little-data');
+    row.notes.push(...tooLittleDataNotes(thin));
   }
   return row;
 }
 
-// The same data in two zips: the same shots (not none), or a results file of the same bytes (not empty). Each
-// row of such a zip gets same-data-as:NAME for every other student whose zip shares it.
+// Data copied between the graded zips of two students (sameData: most of their shots, or most rows of a
+// results file of each; any data at all where one zip was saved from the other student's lab file): both
+// rows get same-data-as, each naming the other student.
 /**
  * @param {GradebookRow[]} rows
- * @param {Map<string, Handed>} handed
+ * @param {Map<string, Handed[]>} claims
+ * @param {Fingerprints} byFingerprint
  * @returns {void}
  */
-function flagSameData(rows, handed) {
-  const keys = rows.map((row) => {
-    const h = handed.get(row.student);
-    if (!h) return [];
-    const list = h.zip.files.filter((f) => f.bytes.length > 0).map((f) => `file:${bytesKey(f.bytes)}`);
-    if (h.zip.shots.length > 0) list.push(`shots:${shotsKey(h.zip.shots)}`);
-    return list;
-  });
-  for (const [i, row] of rows.entries()) {
-    for (const [j, other] of rows.entries()) {
-      if (i !== j && keys[i].some((key) => keys[j].includes(key))) row.flags.push(`same-data-as:${other.student}`);
+function flagSameData(rows, claims, byFingerprint) {
+  const graded = rows.map((row) => claims.get(row.student)?.[0]);
+  const items = graded.map((h) => (h ? dataItems(h.zip) : null));
+  /** @type {(i: number, j: number) => boolean} whether i's graded zip was saved from j's lab file */
+  const lentBy = (i, j) => graded[i]?.fit === 2 && ownerOf(/** @type {Handed} */ (graded[i]).zip, byFingerprint)?.name === rows[j].student;
+  for (let i = 0; i < rows.length; i++) {
+    for (let j = i + 1; j < rows.length; j++) {
+      const [a, b] = [items[i], items[j]];
+      if (a && b && sameData(a, b, lentBy(i, j) || lentBy(j, i))) {
+        rows[i].flags.push(`same-data-as:${rows[j].student}`);
+        rows[j].flags.push(`same-data-as:${rows[i].student}`);
+      }
     }
   }
 }
@@ -280,18 +303,21 @@ function flagSameData(rows, handed) {
  * What checkClass takes.
  * @typedef {object} ClassCheckOptions
  * @property {KitStudent[]} kit makeKit's entries, in roster order
- * @property {number | null} [level] 1 to 3, or null for the zips' own
+ * @property {number | null} [level] 1 to 3, or null for the level every zip states
  * @property {Tolerances} [tolerances]
  * @property {HandIn[]} handins
  * @property {(apparatus: Apparatus) => Solve} landing
+ * @property {(apparatus: Apparatus) => Play} replay
  * @property {(done: number, total: number) => void} [onProgress]
  * @property {() => Promise<void>} [pause]
  */
 
-// Checks a class. kit: makeKit's entries (roster order); level: 1 to 3, or null for the zips' own;
+// Checks a class. kit: makeKit's entries (roster order); level: 1 to 3, or null for the level every zip
+// states (levelOfZips; when they do not agree, it throws with a sentence and code LEVEL_NOT_CHOSEN);
 // tolerances: { id: text }; handins: [{ fileName, bytes }] (or { fileName, size } for a file too large to
 // read); landing(apparatus) gives solve(voltage, x, y) for that apparatus (m, as the shot's solver: { crossed,
-// x, y }); onProgress(done, total) after each student; pause() is awaited once every 30 ms of work, so that
+// x, y }); replay(apparatus) plays a results file's experiment sequence on that apparatus (replay.js);
+// onProgress(done, total) after each student; pause() is awaited once every 30 ms of work, so that
 // the caller can take its turn (by default the next turn of the event loop). Returns { level, rows, problems,
 // warning }: a row per roster student, in roster order, { student, flags, notes, answers, score }; problems:
 // [{ fileName, message }] for each zip that was not checked; warning: a sentence when no zip fits the kit (a
@@ -301,25 +327,28 @@ function flagSameData(rows, handed) {
  * @returns {Promise<ClassCheck>}
  */
 export async function checkClass({
-  kit, level = null, tolerances = DEFAULT_TOLERANCES, handins, landing, onProgress = () => {},
+  kit, level = null, tolerances = DEFAULT_TOLERANCES, handins, landing, replay, onProgress = () => {},
   pause = () => new Promise((resolve) => { setTimeout(resolve, 0); }),
 }) {
   for (const q of QUANTITIES) toleranceOf(tolerances, q.id);
   /** @type {Fingerprints} */
   const byFingerprint = new Map(kit.map((student) => [fingerprint(student.seed), student]));
   const breathe = slicer(pause);
-  const { handed, problems } = await matchHandIns(kit, handins, breathe);
-  const chosen = level !== null && LEVELS.includes(level) ? level : levelOfZips([...handed.values()].map((h) => h.zip));
-  const warning = kitWarning([...handed.values()], byFingerprint);
-  const check = { level: chosen, tolerances, problems, byFingerprint, landing, breathe };
+  const { claims, problems } = await matchHandIns(kit, handins, breathe);
+  const graded = [...claims.values()].map((list) => list[0].zip);
+  const chosen = level !== null && LEVELS.includes(level) ? level : levelOfZips(graded);
+  if (chosen === null) throw Object.assign(new Error(levelUnclear(graded)), { code: 'LEVEL_NOT_CHOSEN' });
+  const warning = kitWarning([...claims.values()].flat(), byFingerprint);
+  const check = { level: chosen, tolerances, problems, byFingerprint, landing, replay, breathe };
   /** @type {GradebookRow[]} */
   const rows = [];
   for (const [i, student] of kit.entries()) {
-    rows.push(await studentRow(student, handed.get(student.name), check));
+    rows.push(await studentRow(student, claims.get(student.name) ?? [], check));
     onProgress(i + 1, kit.length);
     await breathe();
   }
-  flagSameData(rows, handed);
+  noteLentFiles(rows, claims, byFingerprint);
+  flagSameData(rows, claims, byFingerprint);
   for (const row of rows) row.notes.unshift(...row.flags.map(flagSentence));
   return { level: chosen, rows, problems, warning };
 }

@@ -60,8 +60,8 @@ export function parseTolerance(text) {
 const QUANTITY_IDS = new Set(QUANTITIES.map((q) => q.id));
 
 // A tolerances file: CSV rows "quantity,tolerance" (a header row of those words may come first). Returns the
-// defaults with the file's values over them; throws with a sentence on a quantity that does not exist or a
-// value that is no tolerance.
+// defaults with the file's values over them; throws with a sentence on a row of another number of fields (an
+// unquoted decimal comma: charge_x_cm,0,2), a quantity that does not exist or a value that is no tolerance.
 /**
  * @param {string} text
  * @returns {Tolerances}
@@ -71,6 +71,9 @@ export function readTolerancesCsv(text) {
   for (const [i, row] of parseCsv(text).entries()) {
     const [id = '', value = ''] = row.map((field) => field.trim());
     if (i === 0 && id === 'quantity') continue;
+    if (row.length !== 2) {
+      throw new Error(`Line ${i + 1} of the tolerances has ${row.length} field${row.length === 1 ? '' : 's'}, not 2: write the quantity, a comma and the tolerance, with a decimal point or the tolerance in quotes ("0,2").`);
+    }
     if (!QUANTITY_IDS.has(id)) {
       throw new Error(`Line ${i + 1} of the tolerances names "${id}", which is no quantity: the quantities are ${[...QUANTITY_IDS].join(', ')}.`);
     }

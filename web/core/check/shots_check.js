@@ -1,6 +1,8 @@
 // A beamshot shot checked against a student's apparatus: can the apparatus have sent the electron, aimed as the
 // shot says, where the shot says it landed? Also the solver's module made into the landing function it uses.
 
+import facts from '../../kit-facts.json' with { type: 'json' };
+
 /** @typedef {import('../shots.js').Shot} Shot */
 /** @typedef {import('../kit/variant.js').Apparatus} Apparatus */
 
@@ -41,9 +43,11 @@
 // before it counts as not from the apparatus: an honest shot lies farther than 6 in 1.5e-8 cases (the
 // offset's length has a Rayleigh distribution, exp(-6²/2)), so a class of thirty with fifty shots each is
 // flagged by chance about once in forty thousand classes.
-export const AIMING_ERROR = 0.0005;
+export const AIMING_ERROR = facts.beamshot_aiming_error_m;
 export const LIMIT_IN_SIGMAS = 6;
 const LIMIT = LIMIT_IN_SIGMAS * AIMING_ERROR;
+// Well inside the detector: a millimetre short of its edge (m), beyond a hit's rounding to a tenth of a cm.
+const WELL_INSIDE = facts.beamshot_detector_half_width_m - 0.001;
 
 // Half the last digit of a number as the program printed it (its rounding), at least the six significant
 // digits of the general format: "1.2" gives 0.05, "2500" gives 0.0125.
@@ -89,9 +93,6 @@ function leastOffset(e, M, rHit, rAim) {
   }
   return Math.hypot(...offset());
 }
-
-/** @type {(metres: number) => string} */
-const cm = (metres) => (metres * 100).toFixed(1);
 
 // Where Newton's method cannot follow a hit (the map folds, or the hit lies beyond where starts near the aim
 // land): the starts of an 11 by 11 grid over the square round the aim that holds every start allowed (half
@@ -155,11 +156,10 @@ function ringOf(reach) {
  */
 function missVerdict(shot, { voltage, land, reach, about }) {
   /** @type {(p: Landing) => boolean} */
-  const inside = (p) => p.crossed && Math.abs(p.x) <= 0.199 && Math.abs(p.y) <= 0.199;
+  const inside = (p) => p.crossed && Math.abs(p.x) <= WELL_INSIDE && Math.abs(p.y) <= WELL_INSIDE;
   const rV = roundingOf(shot.voltage);
-  const centre = land([0, 0]);
   if (ringOf(reach).every((e) => inside(land(e))) && inside(land([0, 0], voltage - rV)) && inside(land([0, 0], voltage + rV))) {
-    return `${about} is reported not detected, but this apparatus sends every electron so aimed well inside the detector, near (${cm(centre.x)} cm, ${cm(centre.y)} cm).`;
+    return `${about} is reported not detected, but this apparatus sends every electron so aimed well inside the detector.`;
   }
   return null;
 }

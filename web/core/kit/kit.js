@@ -1,8 +1,9 @@
-// The class kit without the DOM: a roster read into names, each name's file name, a student's file made from
-// the lab file's text, and the answer key as CSV. The page's "For teachers" section and the class-kit
-// command (commands/class_kit.mjs) both use it.
+// The class kit without the DOM: a roster read into names (and ids), each name's file name, a student's file
+// made from the lab file's text, and the answer key as CSV and as a spreadsheet. The page's "For teachers"
+// section and the class-kit command (commands/class_kit.mjs) both use it.
 
-import { csvField } from '../csv.js';
+import { xlsxBytes } from '../check/spreadsheet.js';
+import { csvText } from '../csv.js';
 import { clearOfDevices, safeName } from '../labfile.js';
 import { DEFAULT_LEVEL, LEVELS, QUANTITIES } from '../quantities.js';
 import { graphemes } from '../text.js';
@@ -14,6 +15,7 @@ import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, to
  * One student of a kit (makeKit), in roster order.
  * @typedef {object} KitStudent
  * @property {string} name the name as the roster gives it, cleaned (cleanName)
+ * @property {string} id the student number or e-mail address the roster gives after the name, '' for none
  * @property {string} fileName the student's file, with .html
  * @property {Uint8Array} seed 32 bytes
  * @property {Apparatus} apparatus
@@ -35,21 +37,63 @@ import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, to
 // work out every other student's values.
 export const MIN_KEY_LENGTH = 12;
 
-// The names of a roster, one a line; blank lines are skipped. Throws on a name given twice (both would get
-// the same apparatus and the same file).
+/**
+ * One line of a roster: the name, and the student number or e-mail address after it ('' for none).
+ * @typedef {object} RosterEntry
+ * @property {string} name
+ * @property {string} id
+ */
+
+// What may follow a roster line's last comma as the student's id: one word (no blanks) that is an e-mail
+// address or holds at least three digits (a student number). A roster of names alone reads as it always
+// did: "Smith, Jo" is one name, as is "Group, 7".
+const ROSTER_ID = /^(?:[^\s@]+@[^\s@]+|(?=(?:\D*\d){3})\S+)$/u;
+
+// A roster line as its name and id: the text after the last comma is the id when it looks like one
+// (ROSTER_ID) and a name stands before it; else the whole line is the name.
+/**
+ * @param {string} line
+ * @returns {RosterEntry}
+ */
+function rosterEntry(line) {
+  const comma = line.lastIndexOf(',');
+  if (comma >= 0) {
+    const name = cleanName(line.slice(0, comma));
+    const id = cleanName(line.slice(comma + 1));
+    if (name !== '' && ROSTER_ID.test(id)) return { name, id };
+  }
+  return { name: cleanName(line), id: '' };
+}
+
+// The students of a roster, one a line: the name, or the name, a comma and the student's number or e-mail
+// address (rosterEntry); blank lines are skipped. Throws on a name given twice (both would get the same
+// apparatus and the same file), and on an id given twice (a course platform would match both rows to one
+// student).
+/**
+ * @param {string} text
+ * @returns {RosterEntry[]}
+ */
+export function rosterEntries(text) {
+  const entries = String(text).split(/\r\n|\r|\n/).map(rosterEntry).filter((entry) => entry.name !== '');
+  const names = new Set();
+  const ids = new Set();
+  for (const { name, id } of entries) {
+    if (names.has(name)) throw new Error(`The roster names "${name}" twice: give each student or group a name of their own.`);
+    if (ids.has(id)) throw new Error(`The roster gives the id "${id}" twice: give each student an id of their own.`);
+    names.add(name);
+    if (id !== '') ids.add(id);
+  }
+  if (entries.length === 0) throw new Error('The roster has no names: type one student or group name a line.');
+  return entries;
+}
+
+// The names of a roster, in order (rosterEntries).
 /**
  * @param {string} text
  * @returns {string[]}
  */
 export function rosterNames(text) {
-  const names = String(text).split(/\r\n|\r|\n/).map(cleanName).filter((name) => name !== '');
-  const seen = new Set();
-  for (const name of names) {
-    if (seen.has(name)) throw new Error(`The roster names "${name}" twice: give each student or group a name of their own.`);
-    seen.add(name);
-  }
-  if (names.length === 0) throw new Error('The roster has no names: type one student or group name a line.');
-  return names;
+  return rosterEntries(text).map((entry) => entry.name);
 }
 
 // A key's length in characters as a person sees them (grapheme clusters: an accented letter, an emoji made
@@ -180,31 +224,52 @@ export function studentFile(labFile, name, seed, version = KIT_VERSION, level = 
 export async function makeKit(key, rosterText, { version = KIT_VERSION, level = DEFAULT_LEVEL, onProgress } = {}) {
   checkLevel(level);
   checkKey(key, version);
-  const names = rosterNames(rosterText);
-  const files = fileNames(names);
+  const entries = rosterEntries(rosterText);
+  const files = fileNames(entries.map((entry) => entry.name));
   const secret = await kitSecret(key, version, onProgress);
-  return names.map((name, i) => {
+  return entries.map(({ name, id }, i) => {
     const seed = seedOf(secret, name);
-    return { name, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed), version, level };
+    return { name, id, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed), version, level };
   });
 }
 
-// The answer key: a header row, then one row per student, lines ended with CRLF as CSV has them. It starts
-// with a byte-order mark, so that spreadsheet programs read it as UTF-8 (names with accents or in other
-// scripts arrive intact) rather than in the computer's local code page. After the SI values come the
-// student's file name and every quantity in the units the students answer in (whatever the kit's level) that
-// has no column yet (kg and C are the students' units too), to 12 significant digits: a change of unit leaves
-// no trail of binary rounding (3.4000000000000004 cm).
+// The answer key's table: a header row, then one row per student. The student's id follows the name when
+// the roster gives any (a roster without ids gives the columns the answer key always had). After the SI
+// values come the student's file name and every quantity in the units the students answer in (whatever the
+// kit's level) that has no column yet (kg and C are the students' units too), to 12 significant digits: a
+// change of unit leaves no trail of binary rounding (3.4000000000000004 cm).
 const STUDENT_UNITS = QUANTITIES.filter((q) => !/** @type {readonly string[]} */ (KEY_COLUMNS).includes(q.id));
+/**
+ * @param {KitStudent[]} kit
+ * @returns {(string | number)[][]}
+ */
+export function answerKeyRows(kit) {
+  const ids = kit.some((student) => student.id);
+  /** @type {(string | number)[][]} */
+  const rows = [['student', ...(ids ? ['id'] : []), ...KEY_COLUMNS, 'file', ...STUDENT_UNITS.map((q) => q.id)]];
+  for (const student of kit) {
+    rows.push([student.name, ...(ids ? [student.id ?? ''] : []), ...KEY_COLUMNS.map((column) => student.apparatus[column]),
+      student.fileName, ...STUDENT_UNITS.map((q) => Number(q.truth(student.apparatus).toPrecision(12)))]);
+  }
+  return rows;
+}
+
+// The answer key as CSV: lines ended with CRLF as CSV has them, and a byte-order mark first, so that
+// spreadsheet programs read it as UTF-8 (names with accents or in other scripts arrive intact) rather than
+// in the computer's local code page.
 /**
  * @param {KitStudent[]} kit
  * @returns {string}
  */
 export function answerKeyCsv(kit) {
-  const rows = [['student', ...KEY_COLUMNS, 'file', ...STUDENT_UNITS.map((q) => q.id)].join(',')];
-  for (const student of kit) {
-    rows.push([csvField(student.name), ...KEY_COLUMNS.map((column) => csvField(student.apparatus[column])),
-      csvField(student.fileName), ...STUDENT_UNITS.map((q) => csvField(Number(q.truth(student.apparatus).toPrecision(12))))].join(','));
-  }
-  return `\uFEFF${rows.join('\r\n')}\r\n`;
+  return `\uFEFF${csvText(answerKeyRows(kit))}`;
+}
+
+// The answer key as an .xlsx workbook: the same table, its numbers as numbers and its names as text.
+/**
+ * @param {KitStudent[]} kit
+ * @returns {Promise<Uint8Array>}
+ */
+export function answerKeyXlsx(kit) {
+  return xlsxBytes(answerKeyRows(kit), 'Answer key');
 }

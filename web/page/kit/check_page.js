@@ -1,19 +1,21 @@
 // The "Check hand-ins" part of "For teachers": the kit made again from the key and roster, the zips chosen
-// checked in the page (the check yields to the page every few milliseconds), the gradebook as a table and as
-// CSV. Names, answers and notes are shown as text only.
+// checked in the page (the check yields to the page every few milliseconds), the gradebook as a table, as
+// CSV and as a spreadsheet (.xlsx). Names, answers and notes are shown as text only.
 
 import { KIT_VERSION, fromBase64 } from '../../core/kit/variant.js';
 import { makeKit } from '../../core/kit/kit.js';
 import { decimal, scientific } from '../../core/spoken.js';
 import { MAX_HANDIN_BYTES, checkClass } from '../../core/check/class_check.js';
-import { flagSentence, gradebookCsv } from '../../core/check/gradebook.js';
+import { flagSentence, gradebookCsv, gradebookXlsx } from '../../core/check/gradebook.js';
 import { DEFAULT_TOLERANCES, parseTolerance } from '../../core/check/grading.js';
 import { landingOf } from '../../core/check/shots_check.js';
-import { QUANTITIES, quantitiesOf } from '../../core/quantities.js';
+import { replayOf } from '../../core/check/replay.js';
+import { XLSX_TYPE } from '../../core/check/spreadsheet.js';
+import { LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 import { throttled } from '../../core/throttle.js';
 import { valueCell } from './value_cell.js';
 
-/* global labLanding */
+/* global labLanding, labReplay */
 
 const $ = (id) => document.getElementById(id);
 
@@ -29,7 +31,8 @@ const UNIT_WORDS = { cm: 'centimetres', C: 'coulombs', kg: 'kilograms', 'N/m': '
 // that the status line and the clicks are seen to.
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-// The check part: a tolerance field per quantity, the check run on request, the gradebook saved as CSV.
+// The check part: a tolerance field per quantity, the check run on request, the gradebook saved as CSV or
+// as a spreadsheet.
 // download(name, data, type) saves a file.
 export function setUpCheck(download) {
   const key = $('check-key');
@@ -38,6 +41,7 @@ export function setUpCheck(download) {
   addToleranceFields();
   let result = null;
   let landing = null;
+  let replay = null;
   let checking = false;
 
   $('check-run').addEventListener('click', async () => {
@@ -49,14 +53,17 @@ export function setUpCheck(download) {
       const tolerances = tolerancesOf();
       const chosen = await handins();
       if (chosen.length === 0) throw new Error('Choose the students\' zips (or a folder of them) first.');
+      // The level is the teacher's: a zip's manifest states one, but a student can write any there.
+      const level = Number($('check-level').value);
+      if (!LEVELS.includes(level)) throw new Error('Choose the level to grade at: the level the kit was made at.');
       const version = Number($('check-version').value);
       status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
       const kit = await makeKit(key.value, $('check-roster').value, { version });
       landing = landing || await landingOf(labLanding, { wasmBinary: fromBase64($('landing-wasm').textContent) });
-      const level = $('check-level').value === '' ? null : Number($('check-level').value);
+      replay = replay || await replayOf(labReplay, { wasmBinary: fromBase64($('replay-wasm').textContent) });
       status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
       result = await checkClass({
-        kit, level, tolerances, handins: chosen, landing, pause: nextFrame,
+        kit, level, tolerances, handins: chosen, landing, replay, pause: nextFrame,
         // The count at most once a second, as the packing's: a screen reader reads out every change.
         onProgress: throttled((done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; }),
       });
@@ -70,6 +77,13 @@ export function setUpCheck(download) {
     }
   });
   $('check-csv').addEventListener('click', () => download('gradebook.csv', gradebookCsv(result), 'text/csv'));
+  $('check-xlsx').addEventListener('click', async () => {
+    try {
+      download('gradebook.xlsx', await gradebookXlsx(result), XLSX_TYPE);
+    } catch (error) {
+      status.textContent = `The spreadsheet could not be made: ${error.message}`;
+    }
+  });
 }
 
 // A text field per quantity for its tolerance, holding the default one.

@@ -6,7 +6,7 @@ import { wordlist } from '@scure/bip39/wordlists/english.js';
 import { strToU8 } from 'fflate';
 
 import { KEY_COLUMNS, KIT_VERSION } from '../../core/kit/variant.js';
-import { answerKeyCsv, makeKit, studentFile, suggestKey } from '../../core/kit/kit.js';
+import { answerKeyCsv, answerKeyXlsx, makeKit, studentFile, suggestKey } from '../../core/kit/kit.js';
 import { centimetres, decimal, distanceFromScreen, scientific } from '../../core/spoken.js';
 import { throttled } from '../../core/throttle.js';
 import { valueCell } from './value_cell.js';
@@ -15,6 +15,7 @@ import { packZip } from './zip.js';
 const $ = (id) => document.getElementById(id);
 
 const CSV_NAME = 'answer-key.csv';
+const XLSX_NAME = 'answer-key.xlsx';
 
 // The lab file's text as the page had it when it opened (pristine: a copy of the document made before the page
 // changed anything). The scripts' and styles' text comes out as it came in, so their hashes in the
@@ -146,15 +147,17 @@ function studentParts(kit, lab) {
   return { rest: strToU8(whole.slice(firstHead.length)), startOf: (entry) => strToU8(headOf(entry)) };
 }
 
-// Packs the kit (the students' files and the answer key) into class-kit.zip and saves it, saying how far the
-// packing has got on the status line.
+// Packs the kit (the students' files and the answer key, as CSV and as a spreadsheet) into class-kit.zip and
+// saves it, saying how far the packing has got on the status line.
 async function saveZip(kit, lab, status, download) {
   const count = kit.length;
   status.textContent = `Packing the files… 0 of ${count}`;
   try {
     const { rest, startOf } = studentParts(kit, lab);
+    const xlsx = await answerKeyXlsx(kit);
     const files = [
       { name: CSV_NAME, make: () => strToU8(answerKeyCsv(kit)), withShared: false },
+      { name: XLSX_NAME, make: () => xlsx, withShared: false },
       ...kit.map((entry) => ({ name: entry.fileName, make: () => startOf(entry), withShared: true })),
     ];
     // The count at most once a second: the status line is read out by screen readers, which would
@@ -162,11 +165,11 @@ async function saveZip(kit, lab, status, download) {
     let packed = 0;
     const showCount = throttled(() => { status.textContent = `Packing the files… ${packed} of ${count}`; });
     const zip = await packZip(files, rest, (name) => {
-      if (name !== CSV_NAME) packed += 1;
+      if (name !== CSV_NAME && name !== XLSX_NAME) packed += 1;
       showCount();
     });
     download('class-kit.zip', zip, 'application/zip');
-    status.textContent = `class-kit.zip saved: ${count} lab file${count === 1 ? '' : 's'} and ${CSV_NAME}.`;
+    status.textContent = `class-kit.zip saved: ${count} lab file${count === 1 ? '' : 's'}, ${CSV_NAME} and ${XLSX_NAME}.`;
   } catch (error) {
     status.textContent = `The zip could not be made: ${error.message}`;
   }

@@ -3,7 +3,7 @@
 
 import { archive, readArchive } from '../../core/archive.js';
 import { checkManifest, manifestOf, newShots } from '../../core/check/handin.js';
-import { answersCsv } from '../../core/answers.js';
+import { answersCsv, parseAnswer } from '../../core/answers.js';
 import { downloadName } from '../../core/labfile.js';
 import { version as PAGE_VERSION } from '../../package.json';
 import { save } from '../downloads.js';
@@ -22,8 +22,10 @@ export function setUpDownloadAll(tabs, answers, student) {
     const shots = tabs.beamshot.log.shots;
     const files = [...tabs.springbox.files.values()].filter((f) => !f.open);
     const typed = answers.typed();
-    const given = Object.values(typed).filter((text) => text.trim() !== '').length;
-    if (shots.length === 0 && files.length === 0 && given === 0
+    const texts = Object.values(typed).filter((text) => text.trim() !== '');
+    // Only numbers count as answers (the check grades nothing else); any text typed still asks nothing.
+    const given = texts.filter((text) => typeof parseAnswer(text).value === 'number').length;
+    if (shots.length === 0 && files.length === 0 && texts.length === 0
       && !(await ask('There are no shots and no results files yet: the zip would hold nothing but empty lists. Save it anyway?', 'Save the zip'))) return;
     const name = downloadName($('your-name').value, 'bench-experiments.zip');
     save(name, archive(shots, files, Date.now(), manifestOf(student, PAGE_VERSION), answersCsv(answers.level, typed)), 'application/zip');

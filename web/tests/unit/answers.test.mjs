@@ -40,6 +40,30 @@ const TYPED = [
   ['NaN', /^This is not a number/],
   ['Infinity', /^This is not a number/],
   ['1e400', /^This number is too large/],
+  ['-1e400', /^This number is too large/],
+  ['8.6·10⁻¹¹', 8.6e-11], // the teacher's guide's own form, with a middle dot
+  ['8,6 · 10^-11', 8.6e-11],
+  ['-8.6⋅10⁻¹¹', -8.6e-11], // the dot operator
+  ['8.6·10', /^This is not a number/],
+  ['1,5', 1.5], // a decimal comma before one, two or four digits is no thousands separator
+  ['1,25', 1.25],
+  ['1,2345', 1.2345],
+  ['0,125', 0.125], // 0,125 separates no thousands
+  ['1234,567', 1234.567],
+  ['1 234,567', 1234.567],
+  ['1,234e-3', 1.234e-3],
+  ['1,234', /^It is unclear whether the comma in 1,234 is a decimal comma or a thousands separator: type 1\.234 or 1234\.$/],
+  ['-12,345', /^It is unclear whether the comma in -12,345 is a decimal comma or a thousands separator: type -12\.345 or -12345\.$/],
+  ['999,999', /^It is unclear whether the comma/],
+  ['0x1A', /^This is not a number/],
+  ['0x103', /^This is not a number/], // not 0 × 10³
+  ['-0XFF', /^This is not a number/],
+  ['0 x 10^3', 0], // a zero with a power of ten is still a zero
+  ['1e-400', /^This number is too small to be told from zero: type 0 if you mean zero\.$/],
+  ['-2.5e-320', /^This number is too small/], // digits already lost
+  ['2.3e-308', 2.3e-308],
+  ['0e-400', 0],
+  ['0,0', 0],
 ];
 
 test('a typed answer is read as a person means it, or said to be wrong in a sentence', () => {
@@ -95,6 +119,15 @@ test('answers.csv holds one row per quantity of the level, the number read and t
   ]);
   // A field never typed in is a blank row.
   assert.match(answersCsv(2, {}), /\r\nlower_mass_kg,Lower mass,kg,,\r\n$/);
+});
+
+test('answers.csv read back takes an answer only as an answer field would: no hexadecimal, no lost digits', () => {
+  const back = readAnswersCsv('quantity,label,unit,answer,typed\ncharge_x_cm,x,cm,0x1A,26\ncharge_y_cm,y,cm,1e-400,0\n'
+    + 'total_mass_kg,m,kg,1e400,big\nbox_kg,b,kg,Infinity,big\nupper_mass_kg,u,kg,1.5e-1,0.15\nlower_mass_kg,l,kg,,\n');
+  assert.deepEqual([...back].map(([id, { answer }]) => [id, answer]), [
+    ['charge_x_cm', null], ['charge_y_cm', null], ['total_mass_kg', null], ['box_kg', null], ['upper_mass_kg', 0.15],
+    ['lower_mass_kg', null],
+  ]);
 });
 
 test('answers.csv read back leaves out quantities it does not know and refuses another file', () => {

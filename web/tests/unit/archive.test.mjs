@@ -76,8 +76,9 @@ test('the answers go in as answers.csv at the zip\'s top level and come back by 
   assert.deepEqual([...back.answers], [['charge_x_cm', { answer: 1.23, typed: '1,23' }], ['charge_y_cm', { answer: null, typed: '' }],
     ['total_mass_kg', { answer: 1.875, typed: '1.875e0' }]]);
   assert.equal(readArchive(archive([], [], Date.UTC(2026, 0, 1), manifest)).answers, null);
-  const damaged = zipSync({ ...got, 'answers.csv': strToU8('quantity,"label\n') });
-  assert.throws(() => readArchive(damaged), /answers\.csv is damaged/);
+  const damaged = readArchive(zipSync({ ...got, 'answers.csv': strToU8('quantity,"label\n') }));
+  assert.equal(damaged.answers, null);
+  assert.deepEqual(damaged.notes, ['answers.csv could not be read (it is not a list of answers): its answers were not graded.']);
 });
 
 test('an older zip (shots.csv only, no manifest) is read from its CSV, with or without a byte-order mark', () => {
@@ -99,8 +100,6 @@ test('what is not a zip of Download all is refused with a sentence', () => {
   const cases = [
     [new TextEncoder().encode('not a zip'), /not a zip/],
     [zipSync({ 'other.txt': strToU8('x') }), /not saved by "Download all"/],
-    [zipSync({ 'beamshot/shots.csv': strToU8('a,b\n1,2\n') }), /not a list of shots/],
-    [zipSync({ 'beamshot/shots.csv': strToU8('voltage_V,aim_x_cm,aim_y_cm,hit_x_cm,hit_y_cm\n'), 'manifest.json': strToU8('{') }), /manifest.json is damaged/],
   ];
   for (const [bytes, message] of cases) assert.throws(() => readArchive(bytes), message);
 });

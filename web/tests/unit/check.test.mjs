@@ -1,11 +1,13 @@
-// The teacher's check of a class (web/core/check/): tolerances and grading, a results file's force at rest,
-// shots against the shot's solver (honest shots fired by the native beamshot never flagged, edited ones
+// The teacher's check of a class (web/core/check/): tolerances and grading, a results file played again on
+// the student's apparatus, shots against the shot's solver (honest shots fired by the native beamshot never flagged, edited ones
 // flagged), the matching of zips to students with their flags, and the gradebook's CSV.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 
 import { loadLanding } from '../../commands/landing.mjs';
+import { loadReplay } from '../../commands/replay.mjs';
 import { parseCsv } from '../../core/csv.js';
 import { checkClass } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv } from '../../core/check/gradebook.js';
@@ -13,9 +15,12 @@ import { DEFAULT_TOLERANCES, grade, parseTolerance, readTolerancesCsv } from '..
 import { resultsVerdict } from '../../core/check/results_check.js';
 import { shotVerdict } from '../../core/check/shots_check.js';
 import { fingerprint } from '../../core/check/handin.js';
+import { COPY_LEAST, COPY_SHARE, dataItems, sameData } from '../../core/check/same_data.js';
 import { makeKit } from '../../core/kit/kit.js';
+import { downloadName } from '../../core/labfile.js';
 import { parseShotsCsv } from '../../core/shots.js';
-import { handinZip, randomSource, restingRun } from '../handins.mjs';
+import { GRID, RUN_LISTING, handinZip, honestShots, randomSource, restingRun, rightAnswers as allRightAnswers } from '../handins.mjs';
+import { replayedRun } from '../make_honest_runs.mjs';
 import { FIXTURE_APPARATUS } from '../make_honest_shots.mjs';
 
 // The shot's solver as the web build makes it (LANDING_MODULE, set by CTest, or the usual build folders).
@@ -23,6 +28,12 @@ const landingModule = [process.env.LANDING_MODULE, '../../../build-tests/web-edi
   '../../../build-web/programs/landing.js'].find((path) => path && existsSync(new URL(path, import.meta.url)));
 const landing = landingModule ? await loadLanding(new URL(landingModule, import.meta.url).pathname) : null;
 const needsSolver = landing ? {} : { skip: 'the shot solver (landing.js of the web build) is not built' };
+// The replay of springbox's results files, beside the solver (REPLAY_MODULE, set by CTest, or the same folders).
+const replayModule = [process.env.REPLAY_MODULE, landingModule && join(dirname(new URL(landingModule, import.meta.url).pathname), 'replay.js')]
+  .find((path) => path && existsSync(path));
+const replay = replayModule ? await loadReplay(replayModule) : null;
+const needsReplay = replay ? {} : { skip: 'the replay (replay.js of the web build) is not built' };
+const needsBoth = landing && replay ? {} : { skip: 'the shot solver or the replay (landing.js, replay.js of the web build) is not built' };
 
 test('tolerances: a distance in the unit or a percentage, anything else refused with a sentence', () => {
   const cases = [['0.2', { absolute: 0.2 }], [' 15% ', { relative: 0.15 }], ['1,5%', { relative: 0.015 }],
@@ -64,16 +75,19 @@ test('grading: each answer against its true value and tolerance, the score the s
   assert.equal(level3.score, 17);
 });
 
-test('a results file: the force at rest must be the weight of the whole rig within noise and rounding', () => {
-  const random = randomSource(7);
-  // 1.5 kg weighs 14.715 N; ten rows at rest allow 0.005 + 6 * 0.005 / sqrt(10) = 0.0145 N off on average.
-  assert.equal(resultsVerdict('run.txt', restingRun(1.5, 0.9, random), 1.5), null);
-  for (let i = 0; i < 200; i++) assert.equal(resultsVerdict('run.txt', restingRun(1.5, 0.9, random), 1.5), null);
-  assert.match(resultsVerdict('run.txt', restingRun(1.502, 0.9, randomSource(8)), 1.5),
-    /^The results file run\.txt shows a force at rest of 14\.73\d N on average over 10 rows; this apparatus weighs 14\.715 N\.$/);
-  assert.ok(resultsVerdict('run.txt', restingRun(1.6, 0.9, randomSource(9)), 1.5));
-  // No rows at rest (the first row already accelerates): nothing to tell.
-  assert.equal(resultsVerdict('run.txt', '| Time (s) | Force (N) | Accel (m/s^2) |\n|     0.00 |     20.00 |         +2.00 |\n', 1.5), null);
+test('a results file is played again on the student\'s apparatus: an honest run passes, one of another total mass is refused', needsReplay, () => {
+  // (replay.test.mjs holds the replay's own cases.)
+  const honest = (a, seed) => replayedRun(replay(a), RUN_LISTING, randomSource(seed));
+  assert.equal(resultsVerdict('run.txt', honest(APPARATUS, 7), APPARATUS, replay), null);
+  // 20 g more on the lower mass: the rig 0.196 N heavier at rest, six times the bound on a row.
+  const heavier = { ...APPARATUS, lower_mass_kg: APPARATUS.lower_mass_kg + 0.02 };
+  assert.equal(resultsVerdict('run.txt', honest(heavier, 8), heavier, replay), null);
+  assert.match(resultsVerdict('run.txt', honest(heavier, 8), APPARATUS, replay) ?? '',
+    /^The results file run\.txt does not fit this apparatus: at \d\.\d\d s it shows \d+\.\d\d N, more than 0\.03\d N from what this apparatus/);
+  // A made-up run (handins.mjs): the weight of the whole rig (1.5 kg) at rest, but only the box's mass more
+  // at 2 m/s², where it is refused.
+  assert.match(resultsVerdict('run.txt', restingRun(1.5, APPARATUS.box_kg, randomSource(9)), APPARATUS, replay) ?? '',
+    /^The results file run\.txt does not fit this apparatus: at [12]\.\d0 s it shows/);
 });
 
 const fixtureShots = (name) => parseShotsCsv(readFileSync(new URL(`fixtures/honest_shots_${name}.csv`, import.meta.url), 'utf8'));
@@ -112,8 +126,8 @@ const rightAnswers = (a) => ({ charge_x_cm: String(a.charge_x_m * 100), charge_y
 const enc = (text) => new TextEncoder().encode(text);
 const noShots = () => { throw new Error('no shots to solve'); };
 
-test('zips matched to students: fingerprints, files of older pages, copies, what is not a hand-in', async () => {
-  const run = (student, seed) => [{ name: 'run.txt', text: restingRun(total(student.apparatus), student.apparatus.box_kg, randomSource(seed)) }];
+test('zips matched to students: fingerprints, files of older pages, copies, what is not a hand-in', needsReplay, async () => {
+  const run = (student, seed) => [{ name: 'run.txt', text: replayedRun(replay(student.apparatus), RUN_LISTING, randomSource(seed)) }];
   const copied = run(li, 3);
   const handins = [
     { fileName: 'Anna-Virtanen_bench-experiments.zip', bytes: handinZip({ student: anna, level: 1, typed: rightAnswers(anna.apparatus), files: run(anna, 1) }) },
@@ -121,37 +135,42 @@ test('zips matched to students: fingerprints, files of older pages, copies, what
     { fileName: 'zoe.zip', bytes: handinZip({ student: zoe, level: 1, manifest: { student: zoe.name, fingerprint: fingerprint(li.seed) }, typed: rightAnswers(zoe.apparatus), files: run(zoe, 2) }) },
     // Li: no manifest (an older page), found by the file name a browser gave its second copy.
     { fileName: 'downloads/李小龙_bench-experiments (1).zip', bytes: handinZip({ student: li, manifest: false, typed: { charge_x_cm: '99' }, files: copied }) },
-    // Bo: Li's results file, and his masses' weight is not in it.
+    // Bo: Li's results file, which his apparatus does not give.
     { fileName: 'bo.zip', bytes: handinZip({ student: bo, level: 1, files: copied }) },
     { fileName: 'broken.zip', bytes: enc('PK\u0003\u0004 this is not a zip') },
     { fileName: 'stranger.zip', bytes: handinZip({ student: { name: 'Stranger', seed: anna.seed }, level: 1 }) },
     { fileName: 'second-anna.zip', bytes: handinZip({ student: anna, level: 1 }) },
     { fileName: 'huge.zip', size: 60 * 1024 * 1024 },
   ];
+  // The manifests say level 1 or none, the zip without one counts as 3: they disagree, so the level must be given.
+  await assert.rejects(checkClass({ kit, handins, landing: noShots, replay }), { code: 'LEVEL_NOT_CHOSEN' });
   const progress = [];
-  const result = await checkClass({ kit, handins, landing: noShots, onProgress: (done, all) => progress.push(`${done}/${all}`) });
+  const result = await checkClass({ kit, level: 3, handins, landing: noShots, replay, onProgress: (done, all) => progress.push(`${done}/${all}`) });
   assert.deepEqual(progress, ['1/4', '2/4', '3/4', '4/4']);
-  // The manifests say level 1, the zip without one counts as 3: they disagree, so level 3.
   assert.equal(result.level, 3);
   assert.equal(result.warning, null);
+  // Answers of the charge without a shot to find it from: too little data, wherever answers came.
   assert.deepEqual(result.rows.map((row) => [row.student, row.flags]), [
-    ['Anna Virtanen', []],
-    ['=Zoë Ðorđević', ['other-student-file']],
-    ['李小龙', ['same-data-as:Bo']],
+    // Anna's second zip, from her own file too: both noted, the first by file name graded.
+    ['Anna Virtanen', ['two-hand-ins', 'too-little-data']],
+    ['=Zoë Ðorđević', ['other-student-file', 'too-little-data']],
+    ['李小龙', ['too-little-data', 'same-data-as:Bo']],
     ['Bo', ['data-not-from-apparatus', 'same-data-as:李小龙']],
   ]);
   assert.match(result.rows[1].notes.join(' '), /saved from 李小龙's lab file/);
   assert.match(result.rows[2].notes.join(' '), /matched to the student by its file name, and its origin could not be checked/);
-  assert.match(result.rows[3].notes.join(' '), /The results file run\.txt shows a force at rest/);
+  assert.match(result.rows[3].notes.join(' '), /The results file run\.txt does not fit this apparatus/);
+  // Anna's total mass stands on her run; her x and y on nothing.
+  assert.ok(result.rows[0].notes.includes('The zip\'s data cannot support the answers for x of the charge and y of the charge: it holds no shots.'), result.rows[0].notes.join(' | '));
   assert.equal(result.rows[3].notes[0], flagSentence('data-not-from-apparatus'));
-  assert.equal(result.rows[3].notes[1], 'This zip holds the same shots or the same springbox results file as 李小龙\'s zip: one of them copied the other\'s data.');
-  assert.deepEqual(result.problems.map((p) => p.fileName), ['broken.zip', 'huge.zip', 'second-anna.zip', 'stranger.zip']);
+  assert.equal(result.rows[3].notes[1], 'This zip holds mostly the same shots, or mostly the same rows of a springbox results file, as 李小龙\'s zip: one of them copied the other\'s data.');
+  assert.ok(result.rows[0].notes.includes('Anna-Virtanen_bench-experiments.zip was graded; second-anna.zip, which names this student too, was not (saved from this student\'s lab file too).'));
+  assert.deepEqual(result.problems.map((p) => p.fileName), ['broken.zip', 'huge.zip', 'stranger.zip']);
   assert.match(result.problems[0].message, /^Not a hand-in: /);
   assert.match(result.problems[1].message, /larger than 50 MB/);
-  assert.match(result.problems[2].message, /Another zip of Anna Virtanen \(Anna-Virtanen_bench-experiments\.zip\) was checked/);
-  assert.match(result.problems[3].message, /"Stranger", who is not on the roster/);
+  assert.match(result.problems[2].message, /"Stranger", who is not on the roster/);
   // Graded at level 1: Anna right in all three (y typed with a decimal comma), Li's x far off.
-  const level1 = await checkClass({ kit, level: 1, handins: handins.slice(0, 3), landing: noShots });
+  const level1 = await checkClass({ kit, level: 1, handins: handins.slice(0, 3), landing: noShots, replay });
   assert.deepEqual(level1.rows.map((row) => row.score), [100, 100, 0, 0]);
   assert.deepEqual(level1.rows[3].flags, ['no-hand-in']);
   assert.equal(level1.rows[3].notes[0], 'No zip from this student was among the hand-ins.');
@@ -208,4 +227,184 @@ test('the gradebook: a byte-order mark, CRLF, the columns in order, names guarde
   assert.equal(cell.charge_y_cm_within, 'no');
   assert.equal(cell.total_mass_kg_true, '1.5');
   assert.equal(cell.notes, 'One. Two, with a comma.');
+});
+
+test('the level graded is the teacher\'s: a zip that states another one neither sets it nor goes unnoted', async () => {
+  // A level-2 class: each zip right in all six quantities of level 2; Bo's manifest claims level 3.
+  const zipAt = (student, level) => ({ fileName: `${student.name}.zip`, bytes: handinZip({ student, level, typed: allRightAnswers(student.apparatus, 2) }) });
+  const claimed = [zipAt(anna, 2), zipAt(zoe, 2), zipAt(li, 2), zipAt(bo, 3)];
+  const note = 'The zip states level 3; the class was graded at level 2.';
+  const cases = [
+    { what: 'every zip states level 2, none given', handins: [zipAt(anna, 2), zipAt(zoe, 2), zipAt(li, 2), zipAt(bo, 2)], level: null, graded: 2, scores: [100, 100, 100, 100], noted: [] },
+    { what: 'one zip claims level 3, none given', handins: claimed, level: null,
+      refused: /^The zips do not all state the same level \(level 2 in 3 zips, level 3 in 1 zip\), so the level to grade at must be chosen: the level the kit was made at\.$/ },
+    { what: 'one zip claims level 3, the teacher gives 2', handins: claimed, level: 2, graded: 2, scores: [100, 100, 100, 100], noted: [3] },
+    // Six of the twelve quantities of level 3 answered: 50 %, and each level-2 zip noted.
+    { what: 'the teacher gives 3', handins: claimed, level: 3, graded: 3, scores: [50, 50, 50, 50], noted: [0, 1, 2], other: 'The zip states level 2; the class was graded at level 3.' },
+    { what: 'no zip, none given', handins: [], level: null, refused: /^No zip was checked that could state a level, so the level to grade at must be chosen/ },
+  ];
+  for (const c of cases) {
+    const checking = checkClass({ kit, level: c.level, handins: c.handins, landing: noShots });
+    if (c.refused) {
+      await assert.rejects(checking, (error) => c.refused.test(error.message) && error.code === 'LEVEL_NOT_CHOSEN', c.what);
+      continue;
+    }
+    const result = await checking;
+    assert.equal(result.level, c.graded, c.what);
+    assert.deepEqual(result.rows.map((row) => row.score), c.scores, c.what);
+    const levelNotes = result.rows.map((row, i) => [i, row.notes.filter((n) => /^The zip states level/.test(n))]).filter(([, notes]) => notes.length > 0);
+    assert.deepEqual(levelNotes, c.noted.map((i) => [i, [c.other && i !== 3 ? c.other : note]]), c.what);
+  }
+});
+
+test('every zip that names a student is weighed: the student\'s own file before another, two claims flagged', async () => {
+  const own = (student) => handinZip({ student, level: 1, typed: rightAnswers(student.apparatus) });
+  const forged = (fingerprintOf) => handinZip({ student: zoe, level: 1, typed: { charge_x_cm: '1' },
+    manifest: { student: zoe.name, level: 1, kit: 1, page_version: 'test', fingerprint: fingerprintOf } });
+  const zoeName = downloadName(zoe.name, 'bench-experiments.zip');
+  const real = { fileName: zoeName, bytes: own(zoe) };
+  // Named so that it sorts before the real one.
+  const junk = { fileName: '0-first.zip', bytes: forged('00'.repeat(16)) };
+  const fromAnna = { fileName: '0-first.zip', bytes: forged(fingerprint(anna.seed)) };
+  const older = { fileName: zoeName, bytes: handinZip({ student: zoe, manifest: false, typed: rightAnswers(zoe.apparatus) }) };
+  const graded = (from) => `${zoeName} was graded; 0-first.zip, which names this student too, was not (saved from ${from}).`;
+  // Every zip holds answers and no data: each graded one is flagged too-little-data as well.
+  const cases = [
+    { what: 'a junk fingerprint sorting first', handins: [junk, real], flags: ['two-hand-ins', 'too-little-data'], score: 100, note: graded('no lab file of this kit') },
+    { what: 'another student\'s file sorting first', handins: [fromAnna, real], flags: ['two-hand-ins', 'too-little-data'], score: 100, note: graded('Anna Virtanen\'s lab file'),
+      annaNote: `0-first.zip, handed in under ${zoe.name}'s name, was saved from this student's lab file.` },
+    { what: 'an older page\'s zip before a junk fingerprint', handins: [junk, older], flags: ['two-hand-ins', 'too-little-data'], score: 100, note: graded('no lab file of this kit') },
+    { what: 'the junk claim alone', handins: [junk], flags: ['other-student-file', 'too-little-data'], score: 0 },
+    { what: 'the very same zip twice', handins: [real, { fileName: 'zoe again.zip', bytes: real.bytes }], flags: ['too-little-data'], score: 100,
+      problem: `It is the same zip as ${zoeName}, byte for byte, which was checked instead.` },
+  ];
+  for (const c of cases) {
+    const result = await checkClass({ kit, level: 1, handins: c.handins, landing: noShots });
+    const row = result.rows[1];
+    assert.deepEqual(row.flags, c.flags, c.what);
+    assert.equal(row.score, c.score, c.what);
+    if (c.note) assert.ok(row.notes.includes(c.note), `${c.what}: ${row.notes.join(' | ')}`);
+    if (c.flags.includes('two-hand-ins')) assert.equal(row.notes[0], flagSentence('two-hand-ins'), c.what);
+    assert.equal(result.rows[0].notes.includes(c.annaNote), Boolean(c.annaNote), c.what);
+    assert.deepEqual(result.problems.map((p) => p.message), c.problem ? [c.problem] : [], c.what);
+  }
+});
+
+test('a single zip of another key is enough for the wrong-key warning', async () => {
+  const otherKit = await makeKit('Physics 7b, autumn term', ROSTER, { version: 1 });
+  const zipOf = (student, fileName = 'a.zip', manifest = true) => ({ fileName, bytes: handinZip({ student, level: 1, manifest }) });
+  const cases = [
+    ['one zip of another key', [zipOf(otherKit[0])], true],
+    ['two zips of another key', [zipOf(otherKit[0]), zipOf(otherKit[1], 'b.zip')], true],
+    ['one zip of this kit', [zipOf(anna)], false],
+    ['one of each', [zipOf(otherKit[0]), zipOf(anna, 'b.zip')], false],
+    ['an older page\'s zip alone', [zipOf(anna, downloadName(anna.name, 'bench-experiments.zip'), false)], false],
+  ];
+  for (const [what, handins, warned] of cases) {
+    const { warning } = await checkClass({ kit, level: 1, handins, landing: noShots });
+    if (warned) assert.match(warning, /^No zip was saved from a file of this kit: check the class key/, what);
+    else assert.equal(warning, null, what);
+  }
+});
+
+// Aims at low voltages too, where the charge bends every path.
+const COPY_AIMS = [100, 300, 1000].flatMap((v) => [-6, 0, 6].flatMap((x) => [-6, 0, 6].map((y) => [v, x, y])));
+const archiveOf = (shots, texts = []) => ({
+  manifest: null, answers: null, shots, files: texts.map((text, i) => ({ name: `run${i}.txt`, bytes: enc(text), time: null, interrupted: false })),
+});
+// A hit the apparatus bent: farther than five aiming errors (0.25 cm) from its aim.
+const bent = (s) => s.hitX !== '' && (Math.abs(s.hitX - s.aimX) > 0.25 || Math.abs(s.hitY - s.aimY) > 0.25);
+
+test('copies are found when most of the data agrees, not only byte for byte', needsBoth, () => {
+  assert.equal(COPY_SHARE, 0.8);
+  assert.equal(COPY_LEAST, 5);
+  const shots = honestShots(landing(anna.apparatus), COPY_AIMS, randomSource(11));
+  const run = replayedRun(replay(anna.apparatus), RUN_LISTING, randomSource(12));
+  const ownRun = replayedRun(replay(bo.apparatus), RUN_LISTING, randomSource(14));
+  const own = archiveOf(honestShots(landing(bo.apparatus), COPY_AIMS, randomSource(13)), [ownRun]);
+  const bentAt = shots.map((s, i) => (bent(s) ? i : -1)).filter((i) => i >= 0);
+  assert.ok(bentAt.length >= 10, `${bentAt.length} bent hits`);
+  const edited = (edit) => shots.map((s, i) => (i === bentAt[0] ? { ...s, ...edit(s) } : s));
+  const lines = run.split('\n');
+  const moving = lines.findIndex((line) => line.endsWith('+2.00 |'));
+  const cases = [
+    ['the same shots', archiveOf(shots), true],
+    ['one shot added', archiveOf([...shots, { voltage: '50', aimX: '1', aimY: '1', hitX: '4.0', hitY: '3.0' }]), true],
+    ['one hit changed', archiveOf(edited((s) => ({ hitX: (Number(s.hitX) + 2).toFixed(1) }))), true],
+    ['one hit typed with a decimal more', archiveOf(edited((s) => ({ hitX: `${s.hitX}4` }))), true],
+    ['the shots in another order, the aims typed without decimals', archiveOf([...shots].reverse().map((s) => ({ ...s, aimX: String(Number(s.aimX)) }))), true],
+    ['the results file with one newline added', archiveOf([], [`${lines.slice(0, 3).join('\n')}\n\n${lines.slice(3).join('\n')}`]), true],
+    ['the results file with one force changed', archiveOf([], [lines.map((line, i) => (i === moving ? line.replace(/(\d)\.(\d\d) \|(\s+\+)/, (m, a, b, c) => `${a}.${b === '99' ? '98' : '99'} |${c}`) : line)).join('\n')]), true],
+    ['the results file beside the student\'s own', archiveOf(own.shots, [ownRun, run]), true],
+    ['the student\'s own shots and results', own, false],
+    ['four bent hits copied, the rest the student\'s own', archiveOf([...own.shots, ...bentAt.slice(0, COPY_LEAST - 1).map((i) => shots[i])]), false],
+    ['only the rows at rest copied (the rig\'s weight)', archiveOf([], [lines.slice(0, moving).join('\n')]), false],
+  ];
+  const original = dataItems(archiveOf(shots, [run]));
+  for (const [what, archive, copy] of cases) {
+    const items = dataItems(archive);
+    assert.equal(sameData(original, items), copy, what);
+    assert.equal(sameData(items, original), copy, `${what}, the other way round`);
+  }
+});
+
+test('both students of a copy are flagged, each naming the other', needsSolver, async () => {
+  const shots = honestShots(landing(anna.apparatus), COPY_AIMS, randomSource(21));
+  // Three shots at 1000 V that the charge hardly bends: by themselves, no proof of a copy.
+  const three = honestShots(landing(anna.apparatus), [[1000, 15, 15], [1000, -15, 15], [1000, 15, -15]], randomSource(23));
+  const fromAnna = { student: bo.name, level: 1, kit: 1, page_version: 'test', fingerprint: fingerprint(anna.seed) };
+  const liZip = { fileName: 'c.zip', bytes: handinZip({ student: li, level: 1, shots: honestShots(landing(li.apparatus), COPY_AIMS, randomSource(22)) }) };
+  const cases = [
+    ['a copy with one shot added', shots, { shots: [...shots, { voltage: '50', aimX: '1', aimY: '1', hitX: '4.0', hitY: '3.0' }] }, true],
+    ['three shots in a zip saved from Anna\'s file', three, { shots: three, manifest: fromAnna }, true],
+    ['three shots in Bo\'s own zip', three, { shots: three }, false],
+  ];
+  for (const [what, annaShots, boZip, copy] of cases) {
+    const handins = [{ fileName: 'a.zip', bytes: handinZip({ student: anna, level: 1, shots: annaShots }) },
+      { fileName: 'b.zip', bytes: handinZip({ student: bo, level: 1, ...boZip }) }, liZip];
+    const result = await checkClass({ kit, level: 1, handins, landing });
+    assert.deepEqual(result.rows.map((row) => row.flags.filter((f) => f.startsWith('same-data-as'))),
+      copy ? [['same-data-as:Bo'], [], [], ['same-data-as:Anna Virtanen']] : [[], [], [], []], what);
+    assert.deepEqual(result.rows[0].flags, copy ? ['same-data-as:Bo'] : [], what);
+  }
+});
+
+test('honest students at apparatus of their own are never taken for copies', needsBoth, async () => {
+  const names = Array.from({ length: 16 }, (_, i) => `Student ${i + 1}`).join('\n');
+  const students = await makeKit('Physics 7b, spring term', names, { version: 1 });
+  // Every student fires at the same aims: the fixtures' up to 1000 V, the plain grid, and a few at 10000 V,
+  // where the charge hardly bends a path and the aiming error alone makes two hits agree one time in three.
+  const fixtureAims = fixtureShots('strong').map((s) => [Number(s.voltage), Number(s.aimX), Number(s.aimY)]).filter(([v]) => v <= 1000);
+  const fast = [-6, 0, 6].flatMap((x) => [-3, 3].map((y) => [10000, x, y]));
+  for (const aims of [fixtureAims, GRID, fast]) {
+    const items = students.map((s, i) => dataItems(archiveOf(honestShots(landing(s.apparatus), aims, randomSource(100 + i)),
+      [replayedRun(replay(s.apparatus), RUN_LISTING, randomSource(200 + i))])));
+    const copies = [];
+    for (let i = 0; i < items.length; i++) {
+      for (let j = i + 1; j < items.length; j++) if (sameData(items[i], items[j])) copies.push(`${i + 1} and ${j + 1}`);
+    }
+    assert.deepEqual(copies, [], `${aims.length} aims`);
+    // Against itself, each is a copy (with its bent hits): the comparison can tell.
+    if (aims !== fast) assert.ok(items.every((it) => sameData(it, it)));
+  }
+  // The fixtures: the native beamshot at two apparatus, the same aims.
+  const [strong, weak] = ['strong', 'weak'].map((name) => fixtureShots(name));
+  assert.equal(sameData(dataItems(archiveOf(strong)), dataItems(archiveOf(weak))), false);
+  const changed = strong.map((s, i) => (i === strong.findIndex(bent) ? { ...s, hitY: (Number(s.hitY) - 1).toFixed(1) } : s));
+  assert.equal(sameData(dataItems(archiveOf(strong)), dataItems(archiveOf(changed))), true);
+});
+
+test('the notes count every item of data refused and show the first three', needsSolver, async () => {
+  const shots = honestShots(landing(anna.apparatus), GRID, randomSource(31));
+  // Hits at 2000 V, where the charge bends the path little: 2 cm off is forty aiming errors.
+  const high = shots.map((s, i) => (s.voltage === '2000.0' && s.hitX !== '' ? i : -1)).filter((i) => i >= 0);
+  const moved = (n) => shots.map((s, i) => (high.slice(0, n).includes(i) ? { ...s, hitX: (Number(s.hitX) + 2).toFixed(1) } : s));
+  for (const n of [1, 2, 5]) {
+    const result = await checkClass({ kit, level: 1, handins: [{ fileName: 'a.zip', bytes: handinZip({ student: anna, level: 1, shots: moved(n) }) }], landing });
+    const { notes } = result.rows[0];
+    const count = notes.findIndex((note) => note.startsWith(`${n} of the zip's ${shots.length} shots and results files cannot have come from this student's apparatus`));
+    assert.ok(count > 0, `${n}: ${notes.join(' | ')}`);
+    assert.ok(notes[count].endsWith(n > 3 ? '; the first three:' : ':'));
+    assert.equal(notes.filter((note) => /^The shot of 2000\.0 V .* is reported at/.test(note)).length, Math.min(n, 3), `${n}`);
+  }
 });

@@ -2,11 +2,13 @@
 // prompt on a terminal that does not show the key), what it writes, and its refusals.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+
+import { strFromU8, unzipSync } from 'fflate';
 
 const COMMAND = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'commands', 'class_kit.mjs');
 const KEY = 'Physics 7b, spring term';
@@ -22,7 +24,12 @@ writeFileSync(ROSTER, 'Anna Virtanen\nZoë Ðorđević\n李小龙\n');
 
 const run = (args, env = {}) => spawnSync(process.execPath, [COMMAND, '--lab', LAB, ...args],
   { encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: undefined, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-const kitOf = (out) => Object.fromEntries(readdirSync(out).map((name) => [name, readFileSync(join(out, name), 'utf8')]));
+// The files of a kit's folder by name, as text; a workbook (.xlsx) as the text of the files in it, as its zip
+// holds the time it was written.
+const textOf = (file) => (file.endsWith('.xlsx')
+  ? Object.entries(unzipSync(readFileSync(file))).map(([name, bytes]) => `${name}\n${strFromU8(bytes)}`).join('\n')
+  : readFileSync(file, 'utf8'));
+const kitOf = (out) => Object.fromEntries(readdirSync(out).map((name) => [name, textOf(join(out, name))]));
 
 let reference;
 test('the key from --key-file (its first line), --key and CLASS_KIT_KEY gives the same kit', () => {
@@ -33,7 +40,9 @@ test('the key from --key-file (its first line), --key and CLASS_KIT_KEY gives th
     run([ROSTER, outs[2]], { CLASS_KIT_KEY: KEY })];
   for (const r of runs) assert.equal(r.status, 0, r.stderr);
   reference = kitOf(outs[0]);
-  assert.deepEqual(Object.keys(reference).sort(), ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', 'answer-key.csv', '李小龙.html']);
+  assert.deepEqual(Object.keys(reference).sort(), ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', 'answer-key.csv', 'answer-key.xlsx', '李小龙.html']);
+  assert.match(reference['answer-key.xlsx'], /<sheet [^>]*name="Answer key"/);
+  assert.match(runs[0].stdout, /^3 lab files, answer-key\.csv and answer-key\.xlsx written to /);
   assert.deepEqual(kitOf(outs[1]), reference);
   assert.deepEqual(kitOf(outs[2]), reference);
   // A student's file: version 2, no teacher's guide.
@@ -53,6 +62,44 @@ test('the answer key opens intact in Python\'s csv module (UTF-8 with a byte-ord
   assert.equal(python.status, 0, python.stderr);
   assert.deepEqual(JSON.parse(python.stdout), ['student', 'Anna Virtanen', 'Zoë Ðorđević', '李小龙']);
 });
+
+test('the answer key, CSV and .xlsx, is readable by its owner only, also where an older one was readable by all', (t) => {
+  if (process.platform === 'win32') return t.skip('no file modes');
+  const out = join(dir, 'private');
+  mkdirSync(out);
+  for (const name of ['answer-key.csv', 'answer-key.xlsx']) {
+    writeFileSync(join(out, name), 'an older key');
+    chmodSync(join(out, name), 0o644);
+  }
+  const r = run([ROSTER, out], { CLASS_KIT_KEY: KEY });
+  assert.equal(r.status, 0, r.stderr);
+  for (const name of ['answer-key.csv', 'answer-key.xlsx']) {
+    assert.equal((statSync(join(out, name)).mode & 0o777).toString(8), '600', name);
+    assert.equal(kitOf(out)[name], reference[name], name);
+  }
+});
+
+test('a roster with student numbers and e-mail addresses: the same files, the ids in the answer key', (t) => {
+  const roster = join(dir, 'roster-ids.txt');
+  writeFileSync(roster, 'Anna Virtanen,20231234\nZoë Ðorđević, zoe@school.example\n李小龙\n');
+  const out = join(dir, 'ids');
+  const r = run([roster, out], { CLASS_KIT_KEY: KEY });
+  assert.equal(r.status, 0, r.stderr);
+  const kit = kitOf(out);
+  for (const name of ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', '李小龙.html']) assert.equal(kit[name], reference[name], name);
+  assert.match(kit['answer-key.xlsx'], /<t>zoe@school\.example<\/t>/);
+  const python = spawnSync('python3', ['-c', 'import csv, json, sys\n'
+    + 'with open(sys.argv[1], encoding="utf-8-sig", newline="") as f: print(json.dumps([r[:3] for r in csv.reader(f)]))',
+  join(out, 'answer-key.csv')], { encoding: 'utf8' });
+  if (python.error) return t.skip('no python3');
+  assert.equal(python.status, 0, python.stderr);
+  const rows = JSON.parse(python.stdout);
+  assert.deepEqual(rows.map((row) => row.slice(0, 2)), [['student', 'id'], ['Anna Virtanen', '20231234'], ['Zoë Ðorđević', 'zoe@school.example'], ['李小龙', '']]);
+  assert.deepEqual(rows.slice(1).map((row) => Number(row[2])), parseCsvColumn(reference['answer-key.csv'], 1));
+});
+
+// One column of a CSV text's records (the header left out), as numbers.
+const parseCsvColumn = (text, column) => text.slice(1).split('\r\n').slice(1, -1).map((line) => Number(line.split(',')[column]));
 
 test('--kit-version 1 makes the files of an old kit again: the seed is the HMAC of the name under the key', async () => {
   const out = join(dir, 'v1');

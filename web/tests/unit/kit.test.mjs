@@ -5,7 +5,8 @@ import { test } from 'node:test';
 
 import { wordlist } from '@scure/bip39/wordlists/english.js';
 
-import { MIN_KEY_LENGTH, answerKeyCsv, checkKey, fileNames, keyLength, makeKit, rosterNames, studentBlockText, studentFile, suggestKey }
+import { MIN_KEY_LENGTH, answerKeyCsv, checkKey, fileNames, keyLength, makeKit, rosterEntries, rosterNames, studentBlockText, studentFile,
+  suggestKey }
   from '../../core/kit/kit.js';
 import { parseCsv } from '../../core/csv.js';
 import { studentOfPage } from '../../page/kit/student.js';
@@ -14,6 +15,49 @@ test('a roster gives one name a line, blanks skipped; a name twice or none at al
   assert.deepEqual(rosterNames('Anna Virtanen\r\n\n  Bo Li  \rGroup 3\n'), ['Anna Virtanen', 'Bo Li', 'Group 3']);
   assert.throws(() => rosterNames('Bo Li\nAnna\n Bo Li'), /names "Bo Li" twice/);
   assert.throws(() => rosterNames('\n  \n'), /no names/);
+});
+
+// Roster lines and the name and id each gives: a name alone reads as it always did, commas and all; a
+// student number (three digits or more, one word) or an e-mail address after the last comma is the id.
+const ROSTER_LINES = [
+  // Rosters of names alone: the whole line is the name.
+  ['Anna Virtanen', 'Anna Virtanen', ''],
+  ['  Bo Li  ', 'Bo Li', ''],
+  ['Smith, Jo', 'Smith, Jo', ''],
+  ['Smith,Jo', 'Smith,Jo', ''],
+  ['Group, 7', 'Group, 7', ''],
+  ['Group,12', 'Group,12', ''],
+  ['Lab bench 3, room 101 B', 'Lab bench 3, room 101 B', ''],
+  ['Doe, J. (2nd)', 'Doe, J. (2nd)', ''],
+  [',20231234', ',20231234', ''],
+  ['Eve,', 'Eve,', ''],
+  ['=SUM(A1)', '=SUM(A1)', ''],
+  ['a@b', 'a@b', ''],
+  ['Bo Li, bo li@school.example', 'Bo Li, bo li@school.example', ''],
+  // A name and an id.
+  ['Anna Virtanen,20231234', 'Anna Virtanen', '20231234'],
+  ['Anna Virtanen , 20231234 ', 'Anna Virtanen', '20231234'],
+  ['Smith, Jo,s1234567', 'Smith, Jo', 's1234567'],
+  ['Group,123', 'Group', '123'],
+  ['Bo Li, bo.li@school.example', 'Bo Li', 'bo.li@school.example'],
+  ['Zoe\u0308 Ðorđević,A00123456', 'Zoë Ðorđević', 'A00123456'],
+  ['=SUM(A1),=1+2+3', '=SUM(A1)', '=1+2+3'],
+];
+
+test('a roster line gives a name, or a name and the student\'s number or e-mail after the last comma', () => {
+  for (const [line, name, id] of ROSTER_LINES) {
+    assert.deepEqual(rosterEntries(line), [{ name, id }], line);
+    assert.deepEqual(rosterNames(line), [name], line);
+  }
+  // A whole roster, old and new lines mixed (each name once); blank lines skipped as before.
+  const lines = ROSTER_LINES.filter(([, name], i) => ROSTER_LINES.findIndex((other) => other[1] === name) === i);
+  assert.ok(lines.length >= 15);
+  const text = lines.map(([line]) => line).join('\r\n');
+  assert.deepEqual(rosterEntries(`\n${text}\n\n`), lines.map(([, name, id]) => ({ name, id })));
+  // A name twice is refused, whatever the ids; so is an id twice.
+  assert.throws(() => rosterNames('Bo Li,20231234\nBo Li,20231235'), /names "Bo Li" twice/);
+  assert.throws(() => rosterNames('Bo Li,20231234\nAnna,20231234'), /gives the id "20231234" twice/);
+  assert.deepEqual(rosterNames('Bo Li\nAnna'), ['Bo Li', 'Anna'], 'no ids at all are no id given twice');
 });
 
 test('file names are safe on every system and unique, letter case aside', () => {

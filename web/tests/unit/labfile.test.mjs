@@ -1,7 +1,8 @@
 // The storage name of a lab file, and the names of downloads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { storageName, safeName, clearOfDevices, downloadName, csvName, SHARED_STORAGE } from '../../core/labfile.js';
+import { storageName, formerStorageName, safeName, clearOfDevices, downloadName, csvName, SHARED_STORAGE } from '../../core/labfile.js';
+import { hex } from '../../core/text.js';
 
 test('each place and each student has its own storage', () => {
   const seed = (...bytes) => Uint8Array.from(bytes);
@@ -16,10 +17,30 @@ test('each place and each student has its own storage', () => {
   ];
   assert.equal(new Set(names).size, names.length);
   assert.equal(storageName(a, '/x'), storageName({ name: 'Ana', seed: seed(0, 1, 2) }, '/x'), 'the same file, the same storage');
-  assert.equal(storageName(a, '/x'), 'bench-experiments /x student ["Ana","000102"]');
+  assert.match(storageName(a, '/x'), /^bench-experiments \/x student [0-9a-f]{64}$/);
   for (const name of names) assert.notEqual(name, SHARED_STORAGE);
   // Names that would run into the seed in a plain join stay apart.
   assert.notEqual(storageName({ name: 'a 01', seed: seed(2) }, '/x'), storageName({ name: 'a', seed: seed(1, 2) }, '/x'));
+  // The name the storage had before: the student and the seed as they were.
+  assert.equal(formerStorageName(a, '/x'), 'bench-experiments /x student ["Ana","000102"]');
+});
+
+// Any page of the same origin lists the storages' names: a classmate's must not give away the seed.
+test('a class file\'s storage name shows neither its seed nor its student', () => {
+  const seed = Uint8Array.from({ length: 32 }, (_, i) => (i * 37 + 11) % 256);
+  const name = storageName({ name: 'Ana Novak', seed }, '/home/lab/Ana-Novak.html');
+  assert.ok(name.startsWith('bench-experiments /home/lab/Ana-Novak.html student '), name);
+  const tag = name.slice(name.lastIndexOf(' ') + 1);
+  assert.doesNotMatch(tag, /Ana|Novak/);
+  // No four bytes of the seed in a row, in hex (either case) or as the numbers themselves.
+  for (let i = 0; i + 4 <= seed.length; i++) {
+    const part = hex(seed.subarray(i, i + 4));
+    assert.ok(!tag.toLowerCase().includes(part), `seed bytes ${i} to ${i + 3}`);
+    assert.ok(!name.includes(seed.subarray(i, i + 4).join(',')), `seed bytes ${i} to ${i + 3} as numbers`);
+  }
+  assert.ok(formerStorageName({ name: 'Ana Novak', seed }, '/x').includes(hex(seed)), 'the check can see the seed where it is');
+  // Another seed, the same name: another storage.
+  assert.notEqual(storageName({ name: 'Ana Novak', seed: seed.map((b) => b ^ 1) }, '/home/lab/Ana-Novak.html'), name);
 });
 
 // Names as the teacher's guide says: letters (of any script, with their accents), marks and digits kept,

@@ -1,11 +1,13 @@
 // The teacher's guide's table of default tolerances (docs/teachers.md, "Tolerances") against the check's
 // defaults (web/tolerances.json): a row for each quantity, by its gradebook column, with the tolerance the
-// check uses, in the quantity's unit or as a share of the true value.
+// check uses, in the quantity's unit or as a share of the true value; and a tolerances file's rows, two fields
+// each, and its tolerances typed as answers are.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import defaults from '../../tolerances.json' with { type: 'json' };
+import { DEFAULT_TOLERANCES, parseTolerance, readTolerancesCsv } from '../../core/check/grading.js';
 import { QUANTITIES } from '../../core/quantities.js';
 
 const guide = readFileSync(new URL('../../../docs/teachers.md', import.meta.url), 'utf8');
@@ -47,4 +49,20 @@ test('a tolerance the guide writes in another unit or form is caught', () => {
   assert.equal(asInDefaults('25%', 'C'), '25%');
   assert.throws(() => asInDefaults('1 mm', 'cm'));
   assert.throws(() => asInDefaults('about 5 %', 'kg'));
+});
+
+test('a tolerances row has two fields: an unquoted decimal comma is refused with the line, not read as 0', () => {
+  const fields = /^Line 3 of the tolerances has 3 fields, not 2: write the quantity, a comma and the tolerance, with a decimal point or the tolerance in quotes \("0,2"\)\.$/;
+  assert.throws(() => readTolerancesCsv('quantity,tolerance\ncharge_y_cm,0.5\ncharge_x_cm,0,2\n'), { message: fields });
+  assert.throws(() => readTolerancesCsv('charge_x_cm,0.5,\n'), { message: /^Line 1 of the tolerances has 3 fields, not 2:/ });
+  assert.throws(() => readTolerancesCsv('charge_x_cm\n'), { message: /^Line 1 of the tolerances has 1 field, not 2:/ });
+  assert.deepEqual(readTolerancesCsv('charge_x_cm,"0,2"\n'), { ...DEFAULT_TOLERANCES, charge_x_cm: '0,2' });
+  assert.deepEqual(readTolerancesCsv('quantity,tolerance\ncharge_x_cm, 0.2 \n'), { ...DEFAULT_TOLERANCES, charge_x_cm: '0.2' });
+});
+
+test('a tolerance is read as an answer is: a comma that may separate thousands, hexadecimal or a lost number refused', () => {
+  assert.deepEqual(parseTolerance('8.6·10⁻¹²'), { absolute: 8.6e-12 });
+  assert.deepEqual(parseTolerance('1,5'), { absolute: 1.5 });
+  for (const text of ['1,500', '0x1A', '1e-400', '1e400', '1,500%']) assert.throws(() => parseTolerance(text), /is not a tolerance/, text);
+  assert.throws(() => readTolerancesCsv('charge_C,0x1A\n'), { message: /^Line 1 of the tolerances \(charge_C\): "0x1A" is not a tolerance/ });
 });
