@@ -300,9 +300,21 @@ async function expect(what, from, why) {
 // Six shots of 30 V around the centre, aimed at (x, y) cm.
 const AIMS = [[-10, -10], [-10, 10], [10, 10], [10, -10], [0, 14], [-14, 0]];
 
+// How long the question is waited for on arrival before the page is loaded again (see beamshot()).
+const ARRIVAL = 40000;
+
 async function beamshot() {
-  // On arrival the page puts the focus in beamshot's terminal: the question waiting is said.
-  let at = await expect(VOLTAGE, 0, 'on arrival, the prompt');
+  // On arrival the page puts the focus in beamshot's terminal: the question waiting is said. The window is
+  // made active only once it shows, and where the page has put its focus before Orca took up the window,
+  // nothing is said of it (seen in Firefox, in two starts of six): then the page is loaded again, once, in
+  // the active window, and must say it then.
+  let at = await waitToHear(VOLTAGE, 0, ARRIVAL);
+  if (at < 0) {
+    console.log('The question was not said on arrival: the page is loaded again in the active window');
+    const from = heard().length;
+    press('F5');
+    at = await expect(VOLTAGE, from, 'on arrival, the prompt');
+  }
   // Leaving the terminal and coming back by keyboard names the question again.
   const before = heard().length;
   press('shift+Tab');
