@@ -33,7 +33,8 @@ const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core
 // cm to one decimal, kept on the detector.
 const onDetector = (cm) => Math.round(Math.max(-19, Math.min(19, cm)) * 10) / 10;
 
-// A student at work in their own file: three shots at 1000 V aimed 8 cm from their charge (typed into
+// A student at work in their own file: three shots at 300 V aimed 8 cm from their charge (bent about 0.4 cm
+// there, far beyond the aiming error, so that they tell where the charge is: typed into
 // beamshot), a springbox run of 0.3 s at rest when asked for, their answers typed into the fields as a
 // person types them; then Download all. Returns the zip's bytes.
 async function studentWork(browser, file, student, typed, run) {
@@ -41,7 +42,7 @@ async function studentWork(browser, file, student, typed, run) {
   const [x, y] = [student.apparatus.charge_x_m * 100, student.apparatus.charge_y_m * 100];
   const aims = [[x + 8, y], [x, y + 8], [x - 8, y]].map(([ax, ay]) => [onDetector(ax), onDetector(ay)]);
   await waitForPrompt(page, 'beamshot', VOLTAGE);
-  await type(page, 'beamshot', aims.map(([ax, ay]) => `1000 ${ax} ${ay}\r`).join(''));
+  await type(page, 'beamshot', aims.map(([ax, ay]) => `300 ${ax} ${ay}\r`).join(''));
   await waitUntil(page, () => window.lab.beamshot.log.shots.length === 3 || null, [], { what: 'three shots logged' });
   if (run) {
     await page.click('[data-tab="springbox"]');
