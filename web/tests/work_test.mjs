@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync, zipSync } from 'fflate';
 import { RESULTS_CSV_HEADER } from '../core/results.js';
-import { CSV_HEADER } from '../core/shots.js';
+import { CSV_HEADER, shotsCsv } from '../core/shots.js';
 import { makeKit, studentFile } from '../core/kit/kit.js';
 import {
   HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, check, checkOneStepFile, downloaded, equal,
@@ -509,7 +509,8 @@ async function quota(browser, urls) {
 
 // (9) Bring back work: a class file's zip comes back into that student's file moved to another folder (its
 // storage empty), once, with nothing duplicated when brought back again or into the file it came from; a zip
-// of another student's file is refused; a zip without a manifest comes in with a note.
+// of another student's file is refused, and so is a zip without a manifest whose data is another student's; a
+// zip of the student's own file with a hit moved 3 cm is refused; a zip without a manifest comes in with a note.
 async function bringBack(browser, urls, opened) {
   const html = readFileSync(join(opened.root, 'a', 'bench-experiments.html'), 'utf8');
   const kit = await makeKit('a class key long enough', 'Ana Novak\nBo Berg');
@@ -576,10 +577,39 @@ async function bringBack(browser, urls, opened) {
   for (const name of ['manifest.json', 'beamshot/shots.json', 'springbox/files.json']) delete older[name];
   const olderPath = join(opened.root, 'older.zip');
   writeFileSync(olderPath, zipSync(older));
-  const noted = await bringBackFrom(bo, olderPath);
-  check(noted.startsWith('Brought back 2 shots and 1 results file from older.zip. This zip was saved by an older version'), `no manifest: ${noted}`);
-  equal(await bo.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots)), shots, 'the shots read back from shots.csv');
+  const notBos = await bringBackFrom(bo, olderPath);
+  check(notBos.startsWith('older.zip: its data cannot have come from this file\'s apparatus: nothing was brought back. '), `Ana's data in Bo's file: ${notBos}`);
+  equal(await bo.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots in the other student\'s file, no manifest');
+  equal((await fileNames(bo)).join(' '), '', 'files in the other student\'s file, no manifest');
   equal(bo.errors.join('\n'), '', 'errors in the page');
+
+  // Ana's file in a third folder (its storage empty): her zip with a hit moved 3 cm, in shots.json and
+  // shots.csv alike, is refused; the zip without a manifest comes in with a note.
+  mkdirSync(join(opened.root, 'fresh'));
+  copyFileSync(join(opened.root, 'a', 'bench-experiments.html'), join(opened.root, 'fresh', 'bench-experiments.html'));
+  const fresh = await openPage(browser, urls.a.replace('/a/', '/fresh/'));
+  await waitForPrompt(fresh, 'beamshot', VOLTAGE);
+  const edited = JSON.parse(strFromU8(entries['beamshot/shots.json']));
+  const hit = edited.find((s) => s.hitX !== '');
+  check(hit !== undefined, `a shot detected among ${JSON.stringify(edited)}`);
+  const x = Number(hit.hitX);
+  hit.hitX = (x + (x > 0 ? -3 : 3)).toFixed(1);
+  const forgedPath = join(opened.root, 'forged.zip');
+  writeFileSync(forgedPath, zipSync({
+    ...entries,
+    'beamshot/shots.json': new TextEncoder().encode(`${JSON.stringify(edited)}\n`),
+    'beamshot/shots.csv': new TextEncoder().encode(`${BOM}${shotsCsv(edited)}`),
+  }));
+  const forged = await bringBackFrom(fresh, forgedPath);
+  check(forged.startsWith('forged.zip: its data cannot have come from this file\'s apparatus: nothing was brought back. The shot of ')
+    && forged.includes(`is reported at (${hit.hitX} cm, ${hit.hitY} cm)`), `the moved hit: ${forged}`);
+  equal(await fresh.evaluate(() => window.lab.beamshot.log.shots.length), 0, 'shots after the moved hit');
+  equal((await fileNames(fresh)).join(' '), '', 'files after the moved hit');
+  const noted = await bringBackFrom(fresh, olderPath);
+  check(noted.startsWith('Brought back 2 shots and 1 results file from older.zip. This zip was saved by an older version'), `no manifest: ${noted}`);
+  equal(await fresh.evaluate(() => JSON.stringify(window.lab.beamshot.log.shots)), shots, 'the shots read back from shots.csv');
+  equal(fresh.errors.join('\n'), '', 'errors in the page');
+  console.log(`bring back: refused in Bo's file (${notBos}); refused with the moved hit (${forged})`);
   return moved;
 }
 

@@ -9,11 +9,9 @@ import { LEVELS, QUANTITIES } from '../quantities.js';
 import { baseOf, levelNote, levelOfZips, levelUnclear, noteLentFiles, originFit, otherZipNote, ownerOf } from './claims.js';
 import { flagSentence } from './gradebook.js';
 import { DEFAULT_TOLERANCES, grade, toleranceOf } from './grading.js';
-import { resultsVerdict } from './results_check.js';
 import { dataItems, sameData } from './same_data.js';
 import { tooLittleDataNotes, unsupportedAnswers } from './enough.js';
-import { shotVerdict } from './shots_check.js';
-import { unprintable } from '../shots.js';
+import { wrongData } from './findings.js';
 
 /** @typedef {import('../archive.js').Archive} Archive */
 /** @typedef {import('../kit/kit.js').KitStudent} KitStudent */
@@ -68,7 +66,7 @@ const sameBytes = (a, b) => a.length === b.length && a.every((x, i) => x === b[i
  * @param {() => Promise<void>} pause
  * @returns {() => Promise<void>}
  */
-function slicer(pause) {
+export function slicer(pause) {
   let last = Date.now();
   return async () => {
     if (Date.now() - last < 30) return;
@@ -177,37 +175,6 @@ function kitWarning(handed, byFingerprint) {
   return signed.length > 0 && signed.every((h) => !byFingerprint.has(h.zip.manifest?.fingerprint))
     ? 'No zip was saved from a file of this kit: check the class key, the kit version and the roster\'s spelling, which must be the kit\'s.'
     : null;
-}
-
-// What in a zip's data cannot have come from the student's apparatus: a sentence for each copy in the zip
-// that is not what it copies, each shot beamshot cannot have printed or the apparatus cannot have fired, and
-// each results file refused.
-/**
- * @param {Archive} zip
- * @param {Apparatus} apparatus
- * @param {(apparatus: Apparatus) => Solve} landing
- * @param {(apparatus: Apparatus) => Play} replay
- * @param {() => Promise<void>} breathe
- * @returns {Promise<string[]>}
- */
-async function wrongData(zip, apparatus, landing, replay, breathe) {
-  const wrong = [...zip.mismatches];
-  if (zip.shots.length > 0) {
-    const solve = landing(apparatus);
-    for (const [i, shot] of zip.shots.entries()) {
-      // A shot beamshot cannot have printed is not traced; once a shot is refused, the slow grid is spared
-      // for the rest: the flag stands already.
-      const verdict = unprintable(shot, i + 1) ?? shotVerdict(solve, shot, { scan: wrong.length === 0 });
-      if (verdict) wrong.push(verdict);
-      await breathe();
-    }
-  }
-  for (const file of zip.files) {
-    const verdict = resultsVerdict(file.name, new TextDecoder().decode(file.bytes), apparatus, replay);
-    if (verdict) wrong.push(verdict);
-    await breathe();
-  }
-  return wrong;
 }
 
 // The notes of the data refused: how many of the zip's shots and results files, then the first three.

@@ -89,7 +89,7 @@ export function manifestOf(student, pageVersion) {
  */
 export function checkManifest(manifest, student) {
   if (manifest === null) {
-    return { note: 'This zip was saved by an older version of the page and does not say which lab file it came from: its work is brought back unchecked.' };
+    return { note: 'This zip was saved by an older version of the page and does not say which lab file it came from: where it came from could not be checked.' };
   }
   const mine = student ? fingerprint(student.seed) : null;
   if (typeof manifest !== 'object' || manifest.fingerprint !== mine) {

@@ -2,20 +2,17 @@
 // checked in the page (the check yields to the page every few milliseconds), the gradebook as a table, as
 // CSV and as a spreadsheet (.xlsx). Names, answers and notes are shown as text only.
 
-import { KIT_VERSION, fromBase64 } from '../../core/kit/variant.js';
+import { KIT_VERSION } from '../../core/kit/variant.js';
 import { makeKit } from '../../core/kit/kit.js';
 import { decimal, scientific } from '../../core/spoken.js';
 import { MAX_HANDIN_BYTES, checkClass } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv, gradebookXlsx } from '../../core/check/gradebook.js';
 import { DEFAULT_TOLERANCES, parseTolerance } from '../../core/check/grading.js';
-import { landingOf } from '../../core/check/shots_check.js';
-import { replayOf } from '../../core/check/replay.js';
 import { XLSX_TYPE } from '../../core/check/spreadsheet.js';
 import { LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 import { throttled } from '../../core/throttle.js';
+import { loadCheckers } from './checkers.js';
 import { valueCell } from './value_cell.js';
-
-/* global labLanding, labReplay */
 
 const $ = (id) => document.getElementById(id);
 
@@ -40,8 +37,7 @@ export function setUpCheck(download) {
   const status = $('check-status');
   addToleranceFields();
   let result = null;
-  let landing = null;
-  let replay = null;
+  let checkers = null;
   let checking = false;
 
   $('check-run').addEventListener('click', async () => {
@@ -59,8 +55,8 @@ export function setUpCheck(download) {
       const version = Number($('check-version').value);
       status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
       const kit = await makeKit(key.value, $('check-roster').value, { version });
-      landing = landing || await landingOf(labLanding, { wasmBinary: fromBase64($('landing-wasm').textContent) });
-      replay = replay || await replayOf(labReplay, { wasmBinary: fromBase64($('replay-wasm').textContent) });
+      checkers = checkers || await loadCheckers();
+      const { landing, replay } = checkers;
       status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
       result = await checkClass({
         kit, level, tolerances, handins: chosen, landing, replay, pause: nextFrame,

@@ -4,9 +4,12 @@
 import { archive, readArchive } from '../../core/archive.js';
 import { checkManifest, manifestOf, newShots } from '../../core/check/handin.js';
 import { answersCsv, parseAnswer } from '../../core/answers.js';
+import { slicer } from '../../core/check/class_check.js';
+import { wrongData } from '../../core/check/findings.js';
 import { downloadName } from '../../core/labfile.js';
 import { version as PAGE_VERSION } from '../../package.json';
 import { save } from '../downloads.js';
+import { loadCheckers } from '../kit/checkers.js';
 import { ask } from '../dialog.js';
 import { unsaved } from '../unsaved.js';
 
@@ -55,9 +58,19 @@ function bringBackFrom(zip, tabs, answers, chosenName, note) {
 
 // Bring back work: a zip that Download all saved from this lab file (after the file was moved, or the
 // browser's storage cleared) gives back its work; what is here already is not added twice. A zip of another
-// student's file is refused.
+// student's file is refused, and so is a zip whose data the class check would flag as not from the student's
+// apparatus (the lab file itself has its apparatus in its programs only: its zips are not checked so).
 export function setUpBringBack(tabs, answers, student) {
   const input = $('bring-back');
+  let checkers = null;
+  // The first sentence of what in the zip's data cannot have come from the student's apparatus, else null.
+  const wrongHere = async (zip) => {
+    if (!student) return null;
+    checkers = checkers || await loadCheckers();
+    const breathe = slicer(() => new Promise((resolve) => { setTimeout(resolve, 0); }));
+    const [first] = await wrongData(zip, student.apparatus, checkers.landing, checkers.replay, breathe);
+    return first ?? null;
+  };
   input.addEventListener('change', async () => {
     const chosen = input.files[0];
     if (!chosen) return;
@@ -66,7 +79,10 @@ export function setUpBringBack(tabs, answers, student) {
     try {
       const zip = readArchive(new Uint8Array(await chosen.arrayBuffer()));
       const origin = checkManifest(zip.manifest, student);
-      said = origin.refused || bringBackFrom(zip, tabs, answers, chosen.name, origin.note);
+      const wrong = origin.refused ? null : await wrongHere(zip);
+      said = origin.refused
+        || (wrong && `${chosen.name}: its data cannot have come from this file's apparatus: nothing was brought back. ${wrong}`)
+        || bringBackFrom(zip, tabs, answers, chosen.name, origin.note);
     } catch (e) {
       said = `${chosen.name}: ${e.message}`;
     }
