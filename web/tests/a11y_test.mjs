@@ -555,10 +555,15 @@ async function reflowCase(browser, url) {
   await page.setViewport({ width: 1280, height: 900 });
   await page.click('[data-tab="beamshot"]');
   await settled(page);
-  const where = await page.evaluate(() => {
+  // The terminal is fitted to its new width once its resize at the prompt is drawn, which can come after the
+  // layout has settled (it was once caught one row high): its place beside the detector is waited for.
+  const measure = () => {
     const r = (s) => document.querySelector(s).getBoundingClientRect().toJSON();
     return { term: r('#beamshot-terminal'), detector: r('#detector') };
-  });
+  };
+  const beside = (w) => w.detector.left >= w.term.right && w.detector.top < w.term.bottom;
+  const where = await waitUntil(page, `() => { const w = (${measure})(); return (${beside})(w) ? w : null; }`, [],
+    { what: 'the detector beside the terminal' }).catch(() => page.evaluate(measure));
   check(where.detector.left >= where.term.right && where.detector.top < where.term.bottom
     && where.detector.bottom <= 900 && where.detector.right <= 1280,
   `the detector is not beside the terminal in view: ${JSON.stringify(where)}`);
