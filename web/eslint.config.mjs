@@ -79,13 +79,13 @@ export default [
     // inside) and worker.js into one worker's text, where each sees the others' names (declared with
     // /* global */ where used). pre.js's stream operations keep the parameters of Emscripten's signatures.
     files: ['worker/*.js'],
-    ignores: ['worker/zip_worker.js'],
+    ignores: ['worker/zip_worker.js', 'worker/check_worker.js'],
     languageOptions: { sourceType: 'script', globals: { ...globals.worker } },
     rules: { 'no-unused-vars': ['error', { vars: 'local', args: 'none' }] },
   },
   {
-    // The class kit's zip worker: a module that esbuild bundles with the parts of fflate it uses.
-    files: ['worker/zip_worker.js'],
+    // The class kit's zip worker and the check's worker: modules that esbuild bundles with what they import.
+    files: ['worker/zip_worker.js', 'worker/check_worker.js'],
     languageOptions: { sourceType: 'module', globals: { ...globals.worker } },
     rules: {
       ...readable,

@@ -147,6 +147,8 @@ async function classFromFiles(browser, url, { dir }) {
   // The level is the teacher's to choose: the kit's.
   await page.select('#check-level', '1');
   await (await page.$('#check-files')).uploadFile(...paths, join(dir, 'notes.zip'));
+  // As in a hidden tab, no frame is painted: the check must not wait for one.
+  await page.evaluate(() => { window.requestAnimationFrame = () => 0; });
   await page.click('#check-run');
   await waitUntil(page, () => !document.getElementById('check-result').hidden || null, [], { what: 'the gradebook' });
   const status = await page.evaluate(() => document.getElementById('check-status').textContent);

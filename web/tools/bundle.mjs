@@ -8,7 +8,7 @@
 // (LAB_TEST_HOOKS, page/test_hooks.js); without it, the page handed out, which has none of that code.
 //
 // PROGRAM_DIR holds beamshot.js/.wasm and springbox.js/.wasm, and landing.js/.wasm and replay.js/.wasm (the
-// class check's shot solver and its replay of springbox results files).
+// class check's shot solver and its replay of springbox results files, run in the check's worker).
 // The page's scripts run under a Content-Security-Policy (a meta tag) that lists their SHA-256 hashes:
 // nothing else runs, nothing is fetched, workers come only from the page's own Blob URLs and WebAssembly
 // may be compiled.
@@ -62,12 +62,12 @@ const bundled = await build({ ...BUNDLE, entryPoints: [join(page, 'app.js')], de
 // The class kit's zip worker (worker/zip_worker.js with the parts of fflate it uses), bundled apart: a data block
 // that the page runs as a worker from a Blob URL, as it runs the programs' workers.
 const zipWorker = await build({ ...BUNDLE, entryPoints: [join(worker, 'zip_worker.js')] });
-// The class check's shot solver and its replay of results files (their Emscripten glue, defining labLanding
-// and labReplay; their WebAssembly is in data blocks) run in the page itself, scripts of their own before the
-// page's.
+// The class check's worker: the shot solver's and the replay's Emscripten glue (defining labLanding and
+// labReplay; their WebAssembly is in data blocks that the page hands the worker), then worker/check_worker.js
+// with the check's code, bundled apart; a data block that the page runs as a worker from a Blob URL.
+const checkWorker = await build({ ...BUNDLE, entryPoints: [join(worker, 'check_worker.js')] });
+const checkWorkerText = [read(join(programDir, 'landing.js')), read(join(programDir, 'replay.js')), checkWorker.outputFiles[0].text].join('\n');
 const scripts = [
-  read(join(programDir, 'landing.js')),
-  read(join(programDir, 'replay.js')),
   `'use strict';\n${read(join(worker, 'messages.js'))}\n${bundled.outputFiles[0].text}`,
 ].map((text, i) => inlinable(text, `script ${i}`));
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
@@ -100,6 +100,7 @@ for (const program of ['beamshot', 'springbox']) {
     readFileSync(join(programDir, `${program}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));
 }
 data.push(block('zip-worker', 'text/plain', zipWorker.outputFiles[0].text));
+data.push(block('check-worker', 'text/plain', checkWorkerText));
 for (const checker of ['landing', 'replay']) {
   data.push(block(`${checker}-wasm`, 'application/octet-stream',
     readFileSync(join(programDir, `${checker}.wasm`)).toString('base64').replace(/.{1,120}/g, '$&\n')));

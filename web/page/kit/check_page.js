@@ -1,17 +1,16 @@
-// The "Check hand-ins" part of "For teachers": the kit made again from the key and roster, the zips chosen
-// checked in the page (the check yields to the page every few milliseconds), the gradebook as a table, as
-// CSV and as a spreadsheet (.xlsx). Names, answers and notes are shown as text only.
+// The "Check hand-ins" part of "For teachers": the kit made again from the key and roster and the zips chosen
+// checked in a worker (so the page stays responsive, and the check goes on in a hidden tab), the gradebook
+// as a table, as CSV and as a spreadsheet (.xlsx). Names, answers and notes are shown as text only.
 
 import { KIT_VERSION } from '../../core/kit/variant.js';
-import { makeKit } from '../../core/kit/kit.js';
 import { decimal, scientific } from '../../core/spoken.js';
-import { MAX_HANDIN_BYTES, checkClass } from '../../core/check/class_check.js';
+import { MAX_HANDIN_BYTES } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv, gradebookXlsx } from '../../core/check/gradebook.js';
 import { DEFAULT_TOLERANCES, parseTolerance } from '../../core/check/grading.js';
 import { XLSX_TYPE } from '../../core/check/spreadsheet.js';
 import { LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 import { throttled } from '../../core/throttle.js';
-import { loadCheckers } from './checkers.js';
+import { checkInWorker } from './checkers.js';
 import { valueCell } from './value_cell.js';
 
 const $ = (id) => document.getElementById(id);
@@ -24,10 +23,6 @@ const SHORT = {
 };
 const UNIT_WORDS = { cm: 'centimetres', C: 'coulombs', kg: 'kilograms', 'N/m': 'newtons per metre', 'N/m²': 'newtons per square metre' };
 
-// Where the check yields: after the next frame is painted (a timer alone may not let the browser paint), so
-// that the status line and the clicks are seen to.
-const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-
 // The check part: a tolerance field per quantity, the check run on request, the gradebook saved as CSV or
 // as a spreadsheet.
 // download(name, data, type) saves a file.
@@ -37,7 +32,6 @@ export function setUpCheck(download) {
   const status = $('check-status');
   addToleranceFields();
   let result = null;
-  let checkers = null;
   let checking = false;
 
   $('check-run').addEventListener('click', async () => {
@@ -54,14 +48,12 @@ export function setUpCheck(download) {
       if (!LEVELS.includes(level)) throw new Error('Choose the level to grade at: the level the kit was made at.');
       const version = Number($('check-version').value);
       status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
-      const kit = await makeKit(key.value, $('check-roster').value, { version });
-      checkers = checkers || await loadCheckers();
-      const { landing, replay } = checkers;
-      status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
-      result = await checkClass({
-        kit, level, tolerances, handins: chosen, landing, replay, pause: nextFrame,
-        // The count at most once a second, as the packing's: a screen reader reads out every change.
-        onProgress: throttled((done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; }),
+      // The count at most once a second, as the packing's: a screen reader reads out every change.
+      const progress = throttled((done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; });
+      const job = { job: 'class', key: key.value, roster: $('check-roster').value, version, level, tolerances, handins: chosen };
+      result = await checkInWorker(job, chosen.filter((h) => h.bytes).map((h) => h.bytes.buffer), (news) => {
+        if (news.kitMade) status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
+        else progress(...news.progress);
       });
       fillGradebook(result);
       $('check-result').hidden = false;

@@ -4,12 +4,10 @@
 import { archive, readArchive } from '../../core/archive.js';
 import { checkManifest, manifestOf, newShots } from '../../core/check/handin.js';
 import { answersCsv, parseAnswer } from '../../core/answers.js';
-import { slicer } from '../../core/check/class_check.js';
-import { wrongData } from '../../core/check/findings.js';
 import { downloadName } from '../../core/labfile.js';
 import { version as PAGE_VERSION } from '../../package.json';
 import { save } from '../downloads.js';
-import { loadCheckers } from '../kit/checkers.js';
+import { checkInWorker } from '../kit/checkers.js';
 import { ask } from '../dialog.js';
 import { unsaved } from '../unsaved.js';
 
@@ -62,15 +60,9 @@ function bringBackFrom(zip, tabs, answers, chosenName, note) {
 // apparatus (the lab file itself has its apparatus in its programs only: its zips are not checked so).
 export function setUpBringBack(tabs, answers, student) {
   const input = $('bring-back');
-  let checkers = null;
-  // The first sentence of what in the zip's data cannot have come from the student's apparatus, else null.
-  const wrongHere = async (zip) => {
-    if (!student) return null;
-    checkers = checkers || await loadCheckers();
-    const breathe = slicer(() => new Promise((resolve) => { setTimeout(resolve, 0); }));
-    const [first] = await wrongData(zip, student.apparatus, checkers.landing, checkers.replay, breathe);
-    return first ?? null;
-  };
+  // The first sentence of what in the zip's data cannot have come from the student's apparatus, else null
+  // (checked in a worker).
+  const wrongHere = async (zip) => (student ? checkInWorker({ job: 'zip', zip, apparatus: student.apparatus }) : null);
   input.addEventListener('change', async () => {
     const chosen = input.files[0];
     if (!chosen) return;

@@ -1,0 +1,51 @@
+// The class check's worker (bundled apart by bundle.mjs, after the solver's and the replay's Emscripten glue,
+// into the page's check-worker block): it makes the kit again from the key and checks the class's zips, or
+// checks one zip for "Bring back work", away from the page, so that the page stays responsive and the check
+// goes on while its tab is hidden.
+import { checkClass } from '../core/check/class_check.js';
+import { wrongData } from '../core/check/findings.js';
+import { replayOf } from '../core/check/replay.js';
+import { landingOf } from '../core/check/shots_check.js';
+import { makeKit } from '../core/kit/kit.js';
+
+/* global labLanding, labReplay */
+
+// Nothing else runs in this worker: the check need not give way.
+const goOn = () => Promise.resolve();
+
+// The checkers from the WebAssembly that the page sends (its landing-wasm and replay-wasm blocks).
+async function checkersOf({ landingWasm, replayWasm }) {
+  return {
+    landing: await landingOf(labLanding, { wasmBinary: landingWasm }),
+    replay: await replayOf(labReplay, { wasmBinary: replayWasm }),
+  };
+}
+
+// The check of a class: the kit made again, then every zip checked; progress as { progress: [done, all] }.
+async function checkOfClass(data) {
+  const { landing, replay } = await checkersOf(data);
+  const kit = await makeKit(data.key, data.roster, { version: data.version, salt: data.salt });
+  postMessage({ kitMade: true });
+  return checkClass({
+    kit, level: data.level, tolerances: data.tolerances, handins: data.handins, landing, replay, pause: goOn,
+    onProgress: (done, all) => postMessage({ progress: [done, all] }),
+  });
+}
+
+// The first sentence of what in a zip's data cannot have come from the apparatus, else null.
+async function firstWrong(data) {
+  const { landing, replay } = await checkersOf(data);
+  const [first] = await wrongData(data.zip, data.apparatus, landing, replay, goOn);
+  return first ?? null;
+}
+
+// Messages: { job: 'class', landingWasm, replayWasm, key, roster, version, salt, level, tolerances, handins }
+// or { job: 'zip', landingWasm, replayWasm, zip, apparatus }. Answers: { kitMade } and { progress } while a
+// class is checked, then { result } or { error, code }. One job a worker.
+self.onmessage = async ({ data }) => {
+  try {
+    postMessage({ result: data.job === 'class' ? await checkOfClass(data) : await firstWrong(data) });
+  } catch (error) {
+    postMessage({ error: error instanceof Error ? error.message : String(error), code: error?.code });
+  }
+};
