@@ -30,12 +30,13 @@ if (!values.build || !(count >= 4)) {
   process.exit(2);
 }
 const KEY = 'Physics 7b, spring term';
+const CODE = '7k2m-q9xd-4hwn-b3tc';
 const roster = Array.from({ length: count }, (_, i) => `Student ${i + 1}`).join('\n');
 const landingFile = resolve(values.build, 'programs', 'landing.js');
 const replayFile = resolve(values.build, 'programs', 'replay.js');
 const dir = mkdtempSync(join(tmpdir(), 'check-bench-'));
 try {
-  const kit = await makeKit(KEY, roster);
+  const kit = await makeKit(KEY, roster, { code: CODE });
   const { handins } = classHandins(kit, await loadLanding(landingFile), await loadReplay(replayFile));
   mkdirSync(join(dir, 'zips'));
   for (const { fileName, bytes } of handins) writeFileSync(join(dir, 'zips', fileName), bytes);
@@ -49,7 +50,7 @@ try {
   console.log(`class-check, ${count} students (${handins.length} zips): ${seconds.toFixed(2)} s, key stretch included`);
   // The same in this process, in its parts: the kit made again (the key's stretch), the check itself.
   const t0 = performance.now();
-  const again = await makeKit(KEY, roster);
+  const again = await makeKit(KEY, roster, { code: CODE });
   const t1 = performance.now();
   await checkClass({ kit: again, handins, landing: await loadLanding(landingFile), replay: await loadReplay(replayFile) });
   const t2 = performance.now();

@@ -3,7 +3,7 @@
 // --xlsx, as a spreadsheet).
 //
 //   node class_check.mjs --landing LANDING_JS [--key-file FILE | --key KEY] [--level N] [--tolerances FILE]
-//     [--kit-version N] [--out FILE] [--xlsx FILE] ROSTER_FILE HANDIN...
+//     [--kit-version N] [--kit-code CODE] [--out FILE] [--xlsx FILE] ROSTER_FILE HANDIN...
 //
 // LANDING_JS is the beamshot solver built for the check (landing.js of the web build); ./run.sh class-check
 // builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
@@ -18,6 +18,7 @@ import { loadReplay } from './replay.mjs';
 import { MAX_HANDIN_BYTES, checkClass } from '../core/check/class_check.js';
 import { gradebookCsv, gradebookXlsx } from '../core/check/gradebook.js';
 import { readTolerancesCsv } from '../core/check/grading.js';
+import { kitCodeOfZips } from '../core/check/kit_code.js';
 import { makeKit } from '../core/kit/kit.js';
 import { LEVELS } from '../core/quantities.js';
 import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';
@@ -54,7 +55,11 @@ Options:
   --tolerances FILE    CSV rows "quantity,tolerance": a distance in the
                        quantity's unit (0.2) or a percentage (5%); the
                        quantities not named keep their defaults
-  --kit-version N      the kit's derivation: ${KIT_VERSION} (the default) or 1
+  --kit-code CODE      the kit code (kit-code.txt of the kit); without it, the
+                       code every zip states, and standard error says so
+  --kit-version N      the kit's derivation: ${KIT_VERSION} (the default), 2 or 1 (kits
+                       made before kits had a code, or before the key was
+                       stretched)
   --out FILE           write the gradebook to FILE
   --xlsx FILE          also write the gradebook to FILE as a spreadsheet
                        (.xlsx): numbers as numbers, names as text
@@ -90,7 +95,8 @@ if (values.help) {
   process.exit(0);
 }
 const version = kitVersionOf(values['kit-version']);
-if (version === null) fail(`--kit-version takes ${KIT_VERSIONS.join(' or ')}, not "${values['kit-version']}"`, 2);
+if (version === null) fail(`--kit-version takes ${KIT_VERSIONS.join(', ')}, not "${values['kit-version']}"`, 2);
+if (values['kit-code'] !== undefined && version !== 3) fail('--kit-code is for kits of version 3 only', 2);
 const level = values.level === undefined ? null : Number(values.level);
 if (level !== null && !LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
 if (values.out !== undefined && values.out === values.xlsx) fail('--out and --xlsx name the same file: give each its own', 2);
@@ -125,7 +131,12 @@ try {
   const tolerances = values.tolerances === undefined ? undefined : readTolerancesCsv(readFileSync(values.tolerances, 'utf8'));
   const handins = handinsOf(handinPaths);
   const key = await classKey(values, { twice: false });
-  const kit = await makeKit(key, roster, { version });
+  let code = values['kit-code'] ?? '';
+  if (version === 3 && code === '') {
+    code = kitCodeOfZips(handins);
+    process.stderr.write(`class-check: kit code ${code}, the one the zips state, as no --kit-code was given.\n`);
+  }
+  const kit = await makeKit(key, roster, { version, code });
   const landing = await loadLanding(values.landing);
   // The replay of springbox's results files is built beside the shots' solver (web/CMakeLists.txt).
   const replay = await loadReplay(join(dirname(values.landing), 'replay.js'));
@@ -146,5 +157,6 @@ try {
 } catch (error) {
   // Zips that do not agree on their level leave the level to the teacher.
   if (error.code === 'LEVEL_NOT_CHOSEN') fail(`${error.message} Give it with --level N.`, 2);
+  if (error.code === 'KIT_CODE_NOT_GIVEN') fail(`${error.message} Give it with --kit-code CODE.`, 2);
   fail(error.message, error instanceof UsageError ? 2 : 1);
 }

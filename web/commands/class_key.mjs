@@ -5,11 +5,13 @@ import { readFileSync } from 'node:fs';
 
 import { KIT_VERSION, KIT_VERSIONS } from '../core/kit/variant.js';
 
-// The options (node:util parseArgs) that say where the key comes from and which derivation the kit has.
+// The options (node:util parseArgs) that say where the key comes from and which derivation the kit has
+// (with the kit code of a kit of version 3).
 export const KEY_OPTIONS = {
   key: { type: 'string' },
   'key-file': { type: 'string' },
   'kit-version': { type: 'string', default: String(KIT_VERSION) },
+  'kit-code': { type: 'string' },
 };
 
 // The kit version an option's text names; null when it names none.

@@ -170,10 +170,11 @@ const isObject = (value) => typeof value === 'object' && value !== null && !Arra
 /** @type {(value: unknown, types: string[]) => boolean} */
 const ofType = (value, types) => value === undefined || types.includes(value === null ? 'null' : typeof value);
 
-// manifest.json as handin.js's manifestOf writes it (older pages wrote no level nor kit).
+// manifest.json as handin.js's manifestOf writes it (older pages wrote no level nor kit, nor a kit code).
 /** @type {(value: unknown) => boolean} */
 const isManifest = (value) => isObject(value) && ofType(value.student, ['string', 'null']) && ofType(value.level, ['number'])
-  && ofType(value.kit, ['number', 'null']) && ofType(value.page_version, ['string']) && ofType(value.fingerprint, ['string', 'null']);
+  && ofType(value.kit, ['number', 'null']) && ofType(value.page_version, ['string']) && ofType(value.fingerprint, ['string', 'null'])
+  && ofType(value.kit_code, ['string']);
 /** @type {(value: unknown) => boolean} */
 const isShotList = (value) => Array.isArray(value) && value.every((s) => isObject(s) && SHOT_FIELDS.every((f) => typeof s[f] === 'string'));
 /** @type {(value: unknown) => boolean} */

@@ -32,8 +32,9 @@ async function levelOneFile(browser, url, root) {
   const lab = await openPage(browser, url);
   await lab.select('#kit-level', '1');
   await makeKit(lab, `${NAME}\n`, 'Physics 7b, spring term');
-  equal(await lab.$eval('#kit-status', (e) => e.textContent), 'Kit made for 1 name at level 1: save the files and the answer key below.',
-    'the kit maker\'s status');
+  const status = await lab.$eval('#kit-status', (e) => e.textContent);
+  check(/^Kit made for 1 name at level 1, kit code [0-9a-hjkmnp-tv-z]{4}(-[0-9a-hjkmnp-tv-z]{4}){3}: save the files and the answer key below \(the zip keeps the code in kit-code\.txt\); the check and a lost file made again need the class key, the roster and this code\.$/.test(status),
+    `the kit maker's status: ${status}`);
   await lab.click('#kit-table tbody tr button');
   const file = join(root, 'Ana-Novak.html');
   const saved = await downloaded(lab, 'Ana-Novak.html');
@@ -138,7 +139,8 @@ async function levelOne(browser, url, opened) {
   equal(text('answers.csv'), `${BOM}quantity,label,unit,answer,typed\r\ncharge_x_cm,x of the charge,cm,1.25,"1,25"\r\n`
     + `charge_y_cm,y of the charge,cm,-3.5,\u22123.5\r\ntotal_mass_kg,Total mass (box and both masses),kg,2.125,2.125\r\n`, 'answers.csv');
   const manifest = JSON.parse(text('manifest.json'));
-  equal(JSON.stringify([manifest.student, manifest.level, manifest.kit]), JSON.stringify([NAME, 1, 2]), 'the manifest\'s student, level and kit');
+  equal(JSON.stringify([manifest.student, manifest.level, manifest.kit]), JSON.stringify([NAME, 1, 3]), 'the manifest\'s student, level and kit');
+  check(/^[0-9a-hjkmnp-tv-z]{4}(-[0-9a-hjkmnp-tv-z]{4}){3}$/.test(manifest.kit_code), `the manifest's kit code: ${manifest.kit_code}`);
   equal(await page.$eval('#work-status', (e) => e.textContent),
     'Download all: Ana-Novak_bench-experiments.zip saved with 0 shots, 0 results files and 3 answers.', 'the status after Download all');
 

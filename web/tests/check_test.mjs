@@ -79,12 +79,12 @@ function rezipped(bytes, edit) {
 }
 
 async function classFromFiles(browser, url, { dir }) {
-  const kit = await makeKit(KEY, ROSTER, { level: 1 });
+  const kit = await makeKit(KEY, ROSTER, { level: 1, code: '7k2m-q9xd-4hwn-b3tc' });
   const [anna, bo, , li] = kit;
   const labText = readFileSync(join(testPage(options.build), 'bench-experiments.html'), 'utf8');
   const fileOf = (student) => {
     const file = join(dir, student.fileName);
-    writeFileSync(file, studentFile(labText, student.name, student.seed, student.version, student.level));
+    writeFileSync(file, studentFile(labText, student.name, student.seed, student.version, student.level, student.code));
     return file;
   };
   // Anna's answers are the key's own values (a decimal comma in y); Bo's y is 1 cm off.
@@ -152,7 +152,7 @@ async function classFromFiles(browser, url, { dir }) {
   await page.click('#check-run');
   await waitUntil(page, () => !document.getElementById('check-result').hidden || null, [], { what: 'the gradebook' });
   const status = await page.evaluate(() => document.getElementById('check-status').textContent);
-  equal(status, 'Checked 4 students at level 1: 4 flagged, 1 zip not checked. The gradebook is below.', 'the status line');
+  equal(status, 'Checked 4 students at level 1: 4 flagged, 1 zip not checked. The gradebook is below. The kit code, 7k2m-q9xd-4hwn-b3tc, is the one the zips state.', 'the status line');
   const shown = await page.evaluate(() => [...document.querySelectorAll('#check-table tbody tr')]
     .map((tr) => [tr.cells[0].textContent, [...tr.querySelectorAll('strong')].map((s) => s.textContent).join(' ')]));
   equal(JSON.stringify(shown), JSON.stringify(kit.map((s, i) => [s.name, expectedFlags[i]])), 'the table\'s students and flags');

@@ -18,17 +18,18 @@ import { loadLanding } from '../commands/landing.mjs';
 import { loadReplay } from '../commands/replay.mjs';
 import { parseCsv } from '../core/csv.js';
 import { answerKeyCsv, makeKit } from '../core/kit/kit.js';
-import { classHandins, handinZip } from './handins.mjs';
+import { classHandins, handinZip, rightAnswers } from './handins.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { values } = parseArgs({ options: { build: { type: 'string' } } });
 const LANDING = resolve(values.build, 'programs', 'landing.js');
 const KEY = 'Physics 7b, spring term';
 const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n李小龙\nBo Ek\n';
+const CODE = '7k2m-q9xd-4hwn-b3tc';
 
 const dir = mkdtempSync(join(tmpdir(), 'class-check-test-'));
 try {
-  const kit = await makeKit(KEY, ROSTER);
+  const kit = await makeKit(KEY, ROSTER, { code: CODE });
   const landing = await loadLanding(LANDING);
   const replay = await loadReplay(resolve(values.build, 'programs', 'replay.js'));
   const { handins, flags } = classHandins(kit, landing, replay);
@@ -46,6 +47,8 @@ try {
   assert.equal(r.stdout, '');
   assert.match(r.stderr, /^class-check: notes\.zip: Not a hand-in: This file is not a zip/m);
   assert.match(r.stderr, /^4 students checked at level 3: 3 handed in, 1 missing, 3 flagged, 1 zip not checked; gradebook written to gradebook\.csv\.$/m);
+  // No --kit-code: every zip states the kit's, and the command says so.
+  assert.match(r.stderr, new RegExp(`^class-check: kit code ${CODE}, the one the zips state, as no --kit-code was given\\.$`, 'm'));
   // No --level: every zip states level 3, and the command says that it graded at that level.
   assert.match(r.stderr, /^class-check: graded at level 3, the level every zip states, as no --level was given\.$/m);
   const bytes = readFileSync(join(dir, 'gradebook.csv'));
@@ -100,16 +103,37 @@ try {
     [['--tolerances', 'bad.csv', 'roster.txt', 'zips'], 1, /"charge_z", which is no quantity/],
     [['roster.txt', 'zips'], 2, /no class key: give --key-file FILE/],
     [['roster.txt'], 2, /^Usage: \.\/run\.sh class-check/],
+    [['--key-file', 'key.txt', '--kit-code', 'not a code', 'roster.txt', 'zips'], 1, /A kit code is 16 letters and digits/],
+    [['--key-file', 'key.txt', '--kit-version', '2', '--kit-code', CODE, 'roster.txt', 'zips'], 2, /--kit-code is for kits of version 3 only/],
   ];
   for (const [args, status, message] of refusals) {
     const refused = run(...args);
     assert.equal(refused.status, status, `${args.join(' ')}: ${refused.stderr}`);
     assert.match(refused.stderr, message);
   }
-  // Another key: not one zip fits the kit, and the command says so.
-  const wrongKey = run('--key', 'Physics 7b, autumn term', 'roster.txt', 'zips');
-  assert.equal(wrongKey.status, 0, wrongKey.stderr);
-  assert.match(wrongKey.stderr, /^class-check: No zip was saved from a file of this kit: check the class key/m);
+  // Another key, or another kit's code: not one zip fits the kit, and the command says so.
+  for (const args of [['--key', 'Physics 7b, autumn term'], ['--key-file', 'key.txt', '--kit-code', '7K2M Q9XD 4HWN B3TD']]) {
+    const wrongKit = run(...args, 'roster.txt', 'zips');
+    assert.equal(wrongKit.status, 0, wrongKit.stderr);
+    assert.match(wrongKit.stderr, /^class-check: No zip was saved from a file of this kit: check the class key/m);
+  }
+  // The kit's code as given, in capitals and blanks: the gradebook of the code the zips state.
+  const given3 = run('--key-file', 'key.txt', '--kit-code', CODE.toUpperCase().replace(/-/g, ' '), 'roster.txt', 'zips', 'notes.zip');
+  assert.equal(given3.status, 0, given3.stderr);
+  assert.doesNotMatch(given3.stderr, /the one the zips state/);
+  assert.deepEqual(Buffer.from(given3.stdout, 'utf8'), bytes);
+  // A kit made before kits had a code (version 2) still checks, with its version given; without it, the
+  // command asks for the code that such zips cannot state.
+  const kit2 = await makeKit(KEY, ROSTER, { version: 2 });
+  mkdirSync(join(dir, 'v2'));
+  writeFileSync(join(dir, 'v2', 'anna.zip'), handinZip({ student: kit2[0], level: 1, typed: rightAnswers(kit2[0].apparatus, 1) }));
+  const v2 = run('--key-file', 'key.txt', '--kit-version', '2', '--level', '1', 'roster.txt', 'v2');
+  assert.equal(v2.status, 0, v2.stderr);
+  const [header2, anna2] = parseCsv(v2.stdout);
+  assert.deepEqual([anna2[0], anna2[header2.indexOf('score')]], ['Anna Virtanen', '100']);
+  const noCode = run('--key-file', 'key.txt', '--level', '1', 'roster.txt', 'v2');
+  assert.equal(noCode.status, 2, noCode.stderr);
+  assert.match(noCode.stderr, /^class-check: No zip states the kit code of a kit of version 3: give the kit's code .*\. Give it with --kit-code CODE\.$/m);
   const help = run('--help');
   assert.equal(help.status, 0);
   assert.match(help.stdout, /Writes the gradebook as CSV \(UTF-8 with a byte-order mark\) to standard\noutput, or to FILE with --out/);

@@ -69,12 +69,15 @@ export function restingRun(totalMass, boxMass, random) {
   return lines.join('\n');
 }
 
+// The kit code a manifest states, as manifestOf writes it: only for a kit that has one.
+const codeOf = (student) => (student.code ? { kit_code: student.code } : {});
+
 // A zip of Download all. student: { name, seed } (a kit's entry); manifest: true (the student's own), false
 // (none: a zip of an older page) or an object to write instead; typed: { quantity id: text } for answers.csv
 // (null: no answers.csv); files: [{ name, text }].
 export function handinZip({ student, level = 3, manifest = true, typed = null, shots = [], files = [] }) {
   const written = manifest === true
-    ? { student: student.name, page_version: 'test', fingerprint: fingerprint(student.seed), level, kit: 2 }
+    ? { student: student.name, page_version: 'test', fingerprint: fingerprint(student.seed), level, kit: student.version, ...codeOf(student) }
     : manifest || null;
   const now = Date.UTC(2026, 11, 17, 12, 0, 0);
   const stored = files.map(({ name, text }) => {
@@ -118,7 +121,7 @@ export function classHandins(kit, landing, replay, level = 3) {
     if (i === 3) return;
     if (i === 1) {
       const other = kit[2];
-      const manifest = { student: student.name, page_version: 'test', fingerprint: fingerprint(other.seed), level, kit: 2 };
+      const manifest = { student: student.name, page_version: 'test', fingerprint: fingerprint(other.seed), level, kit: student.version, ...codeOf(student) };
       handins.push({ fileName: zipName(student), bytes: handinZip({ student, level, manifest, ...dataOf(other, 2) }) });
       return;
     }

@@ -15,7 +15,7 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { unzipSync } from 'fflate';
+import { strFromU8, unzipSync } from 'fflate';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { crc32 } from 'node:zlib';
@@ -136,7 +136,7 @@ async function checkStudentFile(browser, file, name, values) {
   // The file carries the name and the seed, no value of the answer key.
   const block = /<script id="lab-student" type="application\/json">(.*?)<\/script>/.exec(readFileSync(file, 'utf8'));
   check(block, 'the lab-student block');
-  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed kit', 'what the block holds');
+  equal(Object.keys(JSON.parse(block[1])).join(' '), 'name seed kit code', 'what the block holds');
   for (const value of Object.values(values)) check(!block[1].includes(String(value)), `${value} in the block`);
   // It carries the student's brief, not the teacher's guide.
   check(!readFileSync(file, 'utf8').includes('How secret the values are'), 'the teacher\'s guide in a student\'s file');
@@ -150,15 +150,15 @@ async function checkStudentFile(browser, file, name, values) {
   await page.close();
 }
 
-// The class-kit command's files.
-function commandKit(dir, version = 2) {
+// The class-kit command's files: a kit of version 3 with the kit code given (a new one when none is).
+function commandKit(dir, version = 3, code = undefined) {
   const roster = join(dir, 'roster.txt');
   writeFileSync(roster, ROSTER);
   const out = join(dir, `kit-${version}`);
   const run = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_kit.mjs'), '--key', KEY, '--kit-version', String(version),
-    '--lab', join(testPage(options.build), 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
+    ...(code ? ['--kit-code', code] : []), '--lab', join(testPage(options.build), 'bench-experiments.html'), roster, out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
-  equal(readdirSync(out).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv answer-key.xlsx', 'files of the kit');
+  equal(readdirSync(out).sort().join(' '), `Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv answer-key.xlsx${version === 3 ? ' kit-code.txt' : ''}`, 'files of the kit');
   // Each file is the lab file with its title and its block, without the teacher's guide, nothing else changed.
   const lab = readFileSync(join(testPage(options.build), 'bench-experiments.html'), 'utf8')
     .replace(/\n<script id="teachers-guide" type="text\/plain">[^]*?<\/script>/, '');
@@ -183,14 +183,18 @@ async function pageKit(browser, url, { dir }) {
   writeFileSync(lab, readFileSync(join(testPage(options.build), 'bench-experiments.html')));
   const page = await open(browser, `file://${lab}`);
   await makeKit(page, ROSTER, KEY);
+  // A new kit's own code, told on the status line.
+  const status = await page.evaluate(() => document.getElementById('kit-status').textContent);
+  const code = /kit code ([0-9a-z-]{19}):/.exec(status)?.[1];
+  check(code, `the kit code on the status line: ${status}`);
   await page.evaluate(() => { document.getElementById('guide-details').open = true; });
   await page.waitForFunction(() => document.getElementById('guide').textContent.startsWith('# Teacher\'s guide'));
   await axe(page);
   if (options.shots) await page.screenshot({ path: join(options.shots, 'kit-teachers-section.png'), fullPage: true });
   await page.click('#kit-csv');
   const csv = await downloaded(page, 'answer-key.csv');
-  // Byte for byte, the byte-order mark included.
-  const fromCommand = commandKit(dir);
+  // Byte for byte, the byte-order mark included: the command makes the page's kit from its code.
+  const fromCommand = commandKit(dir, 3, code);
   check((await downloadedBytes(page, 'answer-key.csv')).equals(readFileSync(join(fromCommand, 'answer-key.csv'))),
     'the page\'s answer key against the command\'s');
   const rows = await page.evaluate(() => [...document.querySelectorAll('#kit-table tbody tr')].map((tr) => tr.cells[0].textContent));
@@ -204,7 +208,8 @@ async function pageKit(browser, url, { dir }) {
   await page.click('#kit-zip');
   const zipBytes = await downloadedBytes(page, 'class-kit.zip');
   const zip = unzipSync(new Uint8Array(zipBytes));
-  equal(Object.keys(zip).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv answer-key.xlsx', 'files in the zip');
+  equal(Object.keys(zip).sort().join(' '), 'Anna-Virtanen.html Zoë-Ðorđević.html answer-key.csv answer-key.xlsx kit-code.txt', 'files in the zip');
+  equal(strFromU8(zip['kit-code.txt']), readFileSync(join(fromCommand, 'kit-code.txt'), 'utf8'), 'the zip\'s kit-code.txt against the command\'s');
   const crcs = zipCrcs(zipBytes);
   for (const [name, bytes] of Object.entries(zip)) equal(crcs[name], crc32(bytes), `the CRC-32 of ${name} in the zip`);
   check(Buffer.from(zip['answer-key.csv']).equals(await downloadedBytes(page, 'answer-key.csv')), 'the zip\'s answer key');
@@ -215,7 +220,7 @@ async function pageKit(browser, url, { dir }) {
   for (const [part, bytes] of Object.entries(commandSheet)) check(Buffer.from(sheet[part]).equals(bytes), `${part} of the zip's answer-key.xlsx against the command's`);
   equal(new TextDecoder().decode(zip['Anna-Virtanen.html']), readFileSync(file, 'utf8'), 'the zip\'s file of Anna Virtanen');
   equal(await page.evaluate(() => document.getElementById('kit-status').textContent),
-    'class-kit.zip saved: 2 lab files, answer-key.csv and answer-key.xlsx.', 'the status after the zip');
+    'class-kit.zip saved: 2 lab files, answer-key.csv, answer-key.xlsx and kit-code.txt.', 'the status after the zip');
   // A kit of the first version (made before the key was stretched), as the command remakes it.
   await page.evaluate(() => {
     const version = document.getElementById('kit-version');

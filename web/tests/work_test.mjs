@@ -513,10 +513,10 @@ async function quota(browser, urls) {
 // zip of the student's own file with a hit moved 3 cm is refused; a zip without a manifest comes in with a note.
 async function bringBack(browser, urls, opened) {
   const html = readFileSync(join(opened.root, 'a', 'bench-experiments.html'), 'utf8');
-  const kit = await makeKit('a class key long enough', 'Ana Novak\nBo Berg');
+  const kit = await makeKit('a class key long enough', 'Ana Novak\nBo Berg', { code: '7k2m-q9xd-4hwn-b3tc' });
   const write = (folder, student) => {
     mkdirSync(join(opened.root, folder), { recursive: true });
-    writeFileSync(join(opened.root, folder, 'bench-experiments.html'), studentFile(html, student.name, student.seed));
+    writeFileSync(join(opened.root, folder, 'bench-experiments.html'), studentFile(html, student.name, student.seed, student.version, student.level, student.code));
   };
   write('a', kit[0]);
   write('b', kit[1]);
@@ -530,7 +530,7 @@ async function bringBack(browser, urls, opened) {
   const entries = unzipSync(zip);
   const seedHex = Buffer.from(kit[0].seed).toString('hex');
   const expected = createHmac('sha256', Buffer.from(seedHex, 'hex')).update('bench experiments hand-in fingerprint 1').digest().subarray(0, 16).toString('hex');
-  equal(JSON.stringify(JSON.parse(strFromU8(entries['manifest.json']))), JSON.stringify({ student: 'Ana Novak', level: 3, kit: 2, page_version: PAGE_VERSION, fingerprint: expected }),
+  equal(JSON.stringify(JSON.parse(strFromU8(entries['manifest.json']))), JSON.stringify({ student: 'Ana Novak', level: 3, kit: 3, page_version: PAGE_VERSION, fingerprint: expected, kit_code: '7k2m-q9xd-4hwn-b3tc' }),
     'the manifest');
   check(!strFromU8(entries['manifest.json']).includes(seedHex), 'the manifest does not give the seed away');
   const zipPath = join(opened.root, zipName);

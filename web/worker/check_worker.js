@@ -4,6 +4,7 @@
 // goes on while its tab is hidden.
 import { checkClass } from '../core/check/class_check.js';
 import { wrongData } from '../core/check/findings.js';
+import { kitCodeOfZips } from '../core/check/kit_code.js';
 import { replayOf } from '../core/check/replay.js';
 import { landingOf } from '../core/check/shots_check.js';
 import { makeKit } from '../core/kit/kit.js';
@@ -21,10 +22,16 @@ async function checkersOf({ landingWasm, replayWasm }) {
   };
 }
 
-// The check of a class: the kit made again, then every zip checked; progress as { progress: [done, all] }.
+// The check of a class: the kit made again (a kit of version 3 with the kit code given, else the one the
+// zips state, told as { kitCode }), then every zip checked; progress as { progress: [done, all] }.
 async function checkOfClass(data) {
   const { landing, replay } = await checkersOf(data);
-  const kit = await makeKit(data.key, data.roster, { version: data.version, salt: data.salt });
+  let code = data.code.trim();
+  if (data.version === 3 && code === '') {
+    code = kitCodeOfZips(data.handins);
+    postMessage({ kitCode: code });
+  }
+  const kit = await makeKit(data.key, data.roster, { version: data.version, code });
   postMessage({ kitMade: true });
   return checkClass({
     kit, level: data.level, tolerances: data.tolerances, handins: data.handins, landing, replay, pause: goOn,
@@ -39,9 +46,9 @@ async function firstWrong(data) {
   return first ?? null;
 }
 
-// Messages: { job: 'class', landingWasm, replayWasm, key, roster, version, salt, level, tolerances, handins }
-// or { job: 'zip', landingWasm, replayWasm, zip, apparatus }. Answers: { kitMade } and { progress } while a
-// class is checked, then { result } or { error, code }. One job a worker.
+// Messages: { job: 'class', landingWasm, replayWasm, key, roster, version, code, level, tolerances, handins }
+// or { job: 'zip', landingWasm, replayWasm, zip, apparatus }. Answers: { kitCode }, { kitMade } and
+// { progress } while a class is checked, then { result } or { error, code }. One job a worker.
 self.onmessage = async ({ data }) => {
   try {
     postMessage({ result: data.job === 'class' ? await checkOfClass(data) : await firstWrong(data) });

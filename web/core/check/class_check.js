@@ -173,7 +173,7 @@ async function matchHandIns(kit, handIns, breathe) {
 function kitWarning(handed, byFingerprint) {
   const signed = handed.filter((h) => h.zip.manifest);
   return signed.length > 0 && signed.every((h) => !byFingerprint.has(h.zip.manifest?.fingerprint))
-    ? 'No zip was saved from a file of this kit: check the class key, the kit version and the roster\'s spelling, which must be the kit\'s.'
+    ? 'No zip was saved from a file of this kit: check the class key, the kit version, the kit code and the roster\'s spelling, which must be the kit\'s.'
     : null;
 }
 

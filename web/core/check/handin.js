@@ -12,9 +12,9 @@ import { hex } from '../text.js';
 /** @typedef {import('../archive.js').ArchivedFile} ArchivedFile */
 
 /**
- * The student of a lab file as the hand-in needs it: the name, the seed's 32 bytes, the kit's version and
- * the level the file asks at.
- * @typedef {Pick<import('../kit/kit.js').KitStudent, 'name' | 'seed' | 'version' | 'level'>} FileStudent
+ * The student of a lab file as the hand-in needs it: the name, the seed's 32 bytes, the kit's version, the
+ * level the file asks at and the kit code ('' or absent before kits of version 3).
+ * @typedef {Pick<import('../kit/kit.js').KitStudent, 'name' | 'seed' | 'version' | 'level'> & { code?: string }} FileStudent
  */
 
 /**
@@ -26,6 +26,7 @@ import { hex } from '../text.js';
  * @property {number | null} kit the kit's version
  * @property {string} page_version
  * @property {string | null} fingerprint
+ * @property {string} [kit_code] the kit code of a kit of version 3
  */
 
 /**
@@ -63,8 +64,8 @@ export function fingerprint(seed) {
 }
 
 // What the zip says of the file it came from: the student's name, the level the file asks at, the kit's
-// version, the page's version and the fingerprint. student: { name, seed, version, level }, or null for the
-// lab file itself (level 3, no kit).
+// version, the page's version and the fingerprint, and the kit code when the kit has one (version 3).
+// student: { name, seed, version, level, code }, or null for the lab file itself (level 3, no kit).
 /**
  * @param {FileStudent | null} student
  * @param {string} pageVersion
@@ -77,6 +78,7 @@ export function manifestOf(student, pageVersion) {
     kit: student ? student.version : null,
     page_version: pageVersion,
     fingerprint: student ? fingerprint(student.seed) : null,
+    ...(student?.code ? { kit_code: student.code } : {}),
   };
 }
 

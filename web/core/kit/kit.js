@@ -7,7 +7,7 @@ import { csvText } from '../csv.js';
 import { clearOfDevices, safeName } from '../labfile.js';
 import { DEFAULT_LEVEL, LEVELS, QUANTITIES } from '../quantities.js';
 import { graphemes } from '../text.js';
-import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
+import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanKitCode, cleanName, kitSecret, seedOf, toBase64 } from './variant.js';
 
 /** @typedef {import('./variant.js').Apparatus} Apparatus */
 
@@ -21,16 +21,18 @@ import { KEY_COLUMNS, KIT_VERSION, apparatusOf, cleanName, kitSecret, seedOf, to
  * @property {Apparatus} apparatus
  * @property {number} version the kit's version (KIT_VERSIONS)
  * @property {number} level the kit's level (LEVELS)
+ * @property {string} code the kit code of a kit of version 3, '' before
  */
 
 /**
  * The lab-student data block of a student's file, as JSON: the seed in base64; kit is the kit's version
- * (no kit: version 1), level the kit's level (no level: DEFAULT_LEVEL).
+ * (no kit: version 1), level the kit's level (no level: DEFAULT_LEVEL), code the kit code (version 3).
  * @typedef {object} StudentBlock
  * @property {string} name
  * @property {string} seed
  * @property {number} [kit]
  * @property {number} [level]
+ * @property {string} [code]
  */
 
 // Shortest class key taken, in characters as a person sees them: a key that can be guessed lets a student
@@ -162,18 +164,21 @@ const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').r
 // The lab-student data block's text: JSON in which '<' is written as \u003c, so that no name can end the
 // block early. The kit's version is written from version 2 on, so that a file of version 1 made again is
 // the file it was. The level (what the brief asks for) is written when it is 1 or 2: a block without one is
-// level 3, so that a level-3 kit's files are the files such a kit gave before kits had levels.
+// level 3, so that a level-3 kit's files are the files such a kit gave before kits had levels. The kit code
+// is written when there is one (version 3): the check can find it in the students' zips.
 /**
  * @param {string} name
  * @param {Uint8Array} seed
  * @param {number} [version]
  * @param {number} [level]
+ * @param {string} [code]
  * @returns {string}
  */
-export function studentBlockText(name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL) {
+export function studentBlockText(name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL, code = '') {
   /** @type {StudentBlock} */
   const data = version === 1 ? { name, seed: toBase64(seed) } : { name, seed: toBase64(seed), kit: version };
   if (level !== DEFAULT_LEVEL) data.level = level;
+  if (code !== '') data.code = code;
   return JSON.stringify(data).replace(/</g, '\\u003c');
 }
 
@@ -200,37 +205,54 @@ const GUIDE = /\n?<script id="teachers-guide" type="text\/plain">[^]*?<\/script>
  * @param {Uint8Array} seed
  * @param {number} [version]
  * @param {number} [level]
+ * @param {string} [code]
  * @returns {string}
  */
-export function studentFile(labFile, name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL) {
+export function studentFile(labFile, name, seed, version = KIT_VERSION, level = DEFAULT_LEVEL, code = '') {
   const title = labFile.match(/<title>([^<]*)<\/title>/);
   const body = labFile.indexOf('<body>');
   if (!title || body < 0) throw new Error('The lab file lacks its title or body.');
   const at = body + '<body>'.length;
   if (labFile.startsWith(`\n${BLOCK_START}`, at)) throw new Error('This is a student\'s file: make the kit from the lab file itself.');
-  const block = `${BLOCK_START}${studentBlockText(name, seed, version, level)}</script>`;
+  const block = `${BLOCK_START}${studentBlockText(name, seed, version, level, code)}</script>`;
   const withBlock = `${labFile.slice(0, at)}\n${block}${labFile.slice(at).replace(GUIDE, '')}`;
   return withBlock.replace(title[0], () => `<title>${escapeHtml(name)}: ${title[1]}</title>`);
 }
 
-// The kit of a roster under a key: for each name its file name, seed, apparatus, the kit's version and level.
-// The key is stretched once for the whole kit (version 2: about a second); onProgress follows the stretch.
+// The kit of a roster under a key: for each name its file name, seed, apparatus, the kit's version, level
+// and kit code (version 3 takes one: newKitCode for a new kit, the kit's own to make it again). The key is
+// stretched once for the whole kit (versions 2 and 3: about a second); onProgress follows the stretch.
 /**
  * @param {string} key
  * @param {string} rosterText
- * @param {{ version?: number, level?: number, onProgress?: (progress: number) => void }} [options]
+ * @param {{ version?: number, level?: number, code?: string, onProgress?: (progress: number) => void }} [options]
  * @returns {Promise<KitStudent[]>}
  */
-export async function makeKit(key, rosterText, { version = KIT_VERSION, level = DEFAULT_LEVEL, onProgress } = {}) {
+export async function makeKit(key, rosterText, { version = KIT_VERSION, level = DEFAULT_LEVEL, code = '', onProgress } = {}) {
   checkLevel(level);
   checkKey(key, version);
+  if (version === 3 && String(code).trim() === '') throw new Error('A kit of version 3 is made from its kit code too: copy it from kit-code.txt of the kit.');
+  const kitCode = version === 3 ? cleanKitCode(code) : '';
   const entries = rosterEntries(rosterText);
   const files = fileNames(entries.map((entry) => entry.name));
-  const secret = await kitSecret(key, version, onProgress);
+  const secret = await kitSecret(key, version, onProgress, kitCode);
   return entries.map(({ name, id }, i) => {
     const seed = seedOf(secret, name);
-    return { name, id, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed), version, level };
+    return { name, id, fileName: `${files[i]}.html`, seed, apparatus: apparatusOf(seed), version, level, code: kitCode };
   });
+}
+
+// The text of kit-code.txt, kept with a kit's files: the kit code and what it is for.
+/**
+ * @param {KitStudent[]} kit
+ * @returns {string}
+ */
+export function kitCodeText(kit) {
+  const [first] = kit;
+  return `Kit code: ${first.code}\n`
+    + `Kit version ${first.version}, level ${first.level}, ${kit.length} student${kit.length === 1 ? '' : 's'}.\n`
+    + 'To check the hand-ins or make a lost file again you need the class key, the roster and this code.\n'
+    + 'The code is no secret (each student\'s file holds it too); the class key is.\n';
 }
 
 // The answer key's table: a header row, then one row per student. The student's id follows the name when

@@ -11,15 +11,49 @@ import { sha256 } from '@noble/hashes/sha2.js';
 import facts from '../../kit-facts.json' with { type: 'json' };
 
 // The versions of the derivation of a kit. 1: seed = HMAC-SHA-256(key, name). 2: the key is stretched first,
-// seed = HMAC-SHA-256(scrypt(key), name), so that each guess of the key costs one stretch. New kits are
-// version 2; a student's file says which version made it (no word: version 1).
-export const KIT_VERSION = 2;
-export const KIT_VERSIONS = [1, 2];
+// seed = HMAC-SHA-256(scrypt(key), name), so that each guess of the key costs one stretch. 3: as 2, with a
+// salt of the kit's own (its kit code) in the stretch, so that no table of stretched keys made once serves
+// every class. New kits are version 3; a student's file says which version made it (no word: version 1).
+export const KIT_VERSION = 3;
+export const KIT_VERSIONS = [1, 2, 3];
 
-// The stretch of version 2: scrypt with 64 MiB of memory (N = 2^16, r = 8), about a second on a school
-// laptop. The salt is fixed, so the same key always gives the same kit (a lost file can be made again).
+// The stretch of versions 2 and 3: scrypt with 64 MiB of memory (N = 2^16, r = 8), about a second on a
+// school laptop. Version 2's salt is the same for every kit; version 3's adds the kit code, so the same key
+// and kit code always give the same kit (a lost file can be made again).
 export const STRETCH = { N: 2 ** 16, r: 8, p: 1, dkLen: 32 };
 export const STRETCH_SALT = 'bench experiments class key 2';
+const STRETCH_SALT_3 = 'bench experiments class key 3 ';
+
+// A kit code: 80 random bits as 16 characters of Crockford's base 32 (digits and lower-case letters but i,
+// l, o and u, so that none is mistaken for another), written in four groups of four: not a secret, kept
+// with the kit's files and in each student's file.
+const CODE_LETTERS = '0123456789abcdefghjkmnpqrstvwxyz';
+const CODE_LENGTH = 16;
+/** @type {(letters: string) => string} */
+const grouped = (letters) => letters.replace(/.{4}(?=.)/g, '$&-');
+
+// A new kit code. random(array) fills a Uint8Array with random numbers (crypto.getRandomValues); 32 divides
+// 256, so the low five bits pick a letter without bias.
+/**
+ * @param {(array: Uint8Array) => Uint8Array} random
+ * @returns {string}
+ */
+export function newKitCode(random) {
+  return grouped(Array.from(random(new Uint8Array(CODE_LENGTH)), (n) => CODE_LETTERS[n & 31]).join(''));
+}
+
+// A kit code as it is kept (four groups of four, lower case), from what a person typed or pasted: letter
+// case, blanks and hyphens do not count. Throws with a sentence on anything else.
+/**
+ * @param {string} text
+ * @returns {string}
+ */
+export function cleanKitCode(text) {
+  const letters = String(text).toLowerCase().replace(/[\s-]/g, '');
+  const valid = letters.length === CODE_LENGTH && [...letters].every((c) => CODE_LETTERS.includes(c));
+  if (!valid) throw new Error('A kit code is 16 letters and digits in four groups of four, such as 7k2m-q9xd-4hwn-b3tc: copy it from kit-code.txt of the kit.');
+  return grouped(letters);
+}
 
 // What the seed's bytes are expanded for; another text would give every student other values.
 export const VALUES_INFO = 'bench experiments apparatus 1';
@@ -69,18 +103,22 @@ const utf8 = (text) => new TextEncoder().encode(text);
 /** @type {(text: unknown) => string} */
 export const cleanName = (text) => String(text).normalize('NFC').trim();
 
-// The key of a kit's HMAC for a class key: the key itself (version 1) or its stretch (version 2).
-// onProgress (0 to 1) is called while the stretch runs; the stretch yields to the event loop every 40 ms.
+// The key of a kit's HMAC for a class key: the key itself (version 1) or its stretch (version 2, and
+// version 3 with the kit code, cleanKitCode's form). onProgress (0 to 1) is called while the stretch runs;
+// the stretch yields to the event loop every 40 ms.
 /**
  * @param {string} key
  * @param {number} [version]
  * @param {(progress: number) => void} [onProgress]
+ * @param {string} [code] the kit code, for version 3
  * @returns {Promise<Uint8Array>}
  */
-export async function kitSecret(key, version = KIT_VERSION, onProgress = undefined) {
+export async function kitSecret(key, version = KIT_VERSION, onProgress = undefined, code = '') {
   if (version === 1) return utf8(cleanName(key));
-  if (version === 2) return scryptAsync(utf8(cleanName(key)), utf8(STRETCH_SALT), { ...STRETCH, asyncTick: 40, onProgress });
-  throw new Error(`There is no kit version ${version}: the versions are ${KIT_VERSIONS.join(' and ')}.`);
+  const stretch = (/** @type {string} */ salt) => scryptAsync(utf8(cleanName(key)), utf8(salt), { ...STRETCH, asyncTick: 40, onProgress });
+  if (version === 2) return stretch(STRETCH_SALT);
+  if (version === 3) return stretch(`${STRETCH_SALT_3}${cleanKitCode(code)}`);
+  throw new Error(`There is no kit version ${version}: the versions are ${KIT_VERSIONS.join(', ')}.`);
 }
 
 // The seed of one student: HMAC-SHA-256 of the name under the kit's secret (kitSecret; a text is taken as a

@@ -2,7 +2,6 @@
 // checked in a worker (so the page stays responsive, and the check goes on in a hidden tab), the gradebook
 // as a table, as CSV and as a spreadsheet (.xlsx). Names, answers and notes are shown as text only.
 
-import { KIT_VERSION } from '../../core/kit/variant.js';
 import { decimal, scientific } from '../../core/spoken.js';
 import { MAX_HANDIN_BYTES } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv, gradebookXlsx } from '../../core/check/gradebook.js';
@@ -47,14 +46,18 @@ export function setUpCheck(download) {
       const level = Number($('check-level').value);
       if (!LEVELS.includes(level)) throw new Error('Choose the level to grade at: the level the kit was made at.');
       const version = Number($('check-version').value);
-      status.textContent = version === KIT_VERSION ? 'Stretching the key… about a second.' : 'Making the kit again…';
+      status.textContent = version === 1 ? 'Making the kit again…' : 'Stretching the key… about a second.';
       // The count at most once a second, as the packing's: a screen reader reads out every change.
       const progress = throttled((done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; });
-      const job = { job: 'class', key: key.value, roster: $('check-roster').value, version, level, tolerances, handins: chosen };
+      const code = version === 3 ? $('check-code').value : '';
+      const job = { job: 'class', key: key.value, roster: $('check-roster').value, version, code, level, tolerances, handins: chosen };
+      let codeOfZips = null;
       result = await checkInWorker(job, chosen.filter((h) => h.bytes).map((h) => h.bytes.buffer), (news) => {
-        if (news.kitMade) status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
+        if (news.kitCode) codeOfZips = news.kitCode;
+        else if (news.kitMade) status.textContent = `Checking ${chosen.length} zip${chosen.length === 1 ? '' : 's'}…`;
         else progress(...news.progress);
       });
+      result.codeOfZips = codeOfZips;
       fillGradebook(result);
       $('check-result').hidden = false;
       status.textContent = checkedSentence(result);
@@ -122,6 +125,7 @@ function checkedSentence(result) {
   const flagged = result.rows.filter((row) => row.flags.length > 0).length;
   return `Checked ${result.rows.length} student${result.rows.length === 1 ? '' : 's'} at level ${result.level}: `
     + `${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked. The gradebook is below.`
+    + `${result.codeOfZips ? ` The kit code, ${result.codeOfZips}, is the one the zips state.` : ''}`
     + `${result.warning ? ` ${result.warning}` : ''}`;
 }
 

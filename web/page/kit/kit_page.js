@@ -5,8 +5,8 @@
 import { wordlist } from '@scure/bip39/wordlists/english.js';
 import { strToU8 } from 'fflate';
 
-import { KEY_COLUMNS, KIT_VERSION } from '../../core/kit/variant.js';
-import { answerKeyCsv, answerKeyXlsx, makeKit, studentFile, suggestKey } from '../../core/kit/kit.js';
+import { KEY_COLUMNS, newKitCode } from '../../core/kit/variant.js';
+import { answerKeyCsv, answerKeyXlsx, kitCodeText, makeKit, studentFile, suggestKey } from '../../core/kit/kit.js';
 import { centimetres, decimal, distanceFromScreen, scientific } from '../../core/spoken.js';
 import { throttled } from '../../core/throttle.js';
 import { valueCell } from './value_cell.js';
@@ -16,6 +16,7 @@ const $ = (id) => document.getElementById(id);
 
 const CSV_NAME = 'answer-key.csv';
 const XLSX_NAME = 'answer-key.xlsx';
+const CODE_NAME = 'kit-code.txt';
 
 // The lab file's text as the page had it when it opened (pristine: a copy of the document made before the page
 // changed anything). The scripts' and styles' text comes out as it came in, so their hashes in the
@@ -24,7 +25,7 @@ const XLSX_NAME = 'answer-key.xlsx';
 const fileText = (pristine) => `<!doctype html>\n${pristine.outerHTML}\n`;
 
 // A student's file: the lab file's text with the student's title and data block.
-const fileOf = (lab, entry) => studentFile(lab, entry.name, entry.seed, entry.version, entry.level);
+const fileOf = (lab, entry) => studentFile(lab, entry.name, entry.seed, entry.version, entry.level, entry.code);
 
 // The answer key's table: a short heading for each column (the units are in the caption) and its values as
 // a person reads them, each to the digits the key holds (x, y, z in steps of 0.1 mm, charges of 1e-13 C,
@@ -74,10 +75,13 @@ export function setUpKit(pristine, download) {
     kit = null;
     $('kit-result').hidden = true;
     // The stretch of the key takes about a second (the page stays usable meanwhile): say so first.
-    if (version === KIT_VERSION) status.textContent = 'Stretching the key… about a second.';
+    if (version !== 1) status.textContent = 'Stretching the key… about a second.';
     making = true;
     try {
-      kit = await makeKit(key.value, $('kit-roster').value, { version, level });
+      // A new kit gets a kit code of its own; the code typed makes that kit again.
+      const typed = $('kit-code').value.trim();
+      const code = version === 3 ? typed || newKitCode((array) => crypto.getRandomValues(array)) : '';
+      kit = await makeKit(key.value, $('kit-roster').value, { version, level, code });
     } catch (error) {
       status.textContent = error.message;
       return;
@@ -87,7 +91,11 @@ export function setUpKit(pristine, download) {
     lab = lab || fileText(pristine);
     fillTable(kit, lab, download);
     $('kit-result').hidden = false;
-    status.textContent = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'} at level ${level}: save the files and the answer key below.`;
+    const made = `Kit made for ${kit.length} name${kit.length === 1 ? '' : 's'} at level ${level}`;
+    status.textContent = kit[0].code
+      ? `${made}, kit code ${kit[0].code}: save the files and the answer key below (the zip keeps the code in ${CODE_NAME}); `
+        + 'the check and a lost file made again need the class key, the roster and this code.'
+      : `${made}: save the files and the answer key below.`;
   });
   $('kit-csv').addEventListener('click', () => download(CSV_NAME, answerKeyCsv(kit), 'text/csv'));
 
@@ -147,7 +155,7 @@ function studentParts(kit, lab) {
   return { rest: strToU8(whole.slice(firstHead.length)), startOf: (entry) => strToU8(headOf(entry)) };
 }
 
-// Packs the kit (the students' files and the answer key, as CSV and as a spreadsheet) into class-kit.zip and
+// Packs the kit (the students' files, the answer key as CSV and as a spreadsheet, and the kit code) into class-kit.zip and
 // saves it, saying how far the packing has got on the status line.
 async function saveZip(kit, lab, status, download) {
   const count = kit.length;
@@ -158,6 +166,7 @@ async function saveZip(kit, lab, status, download) {
     const files = [
       { name: CSV_NAME, make: () => strToU8(answerKeyCsv(kit)), withShared: false },
       { name: XLSX_NAME, make: () => xlsx, withShared: false },
+      ...(kit[0].code ? [{ name: CODE_NAME, make: () => strToU8(kitCodeText(kit)), withShared: false }] : []),
       ...kit.map((entry) => ({ name: entry.fileName, make: () => startOf(entry), withShared: true })),
     ];
     // The count at most once a second: the status line is read out by screen readers, which would
@@ -165,11 +174,12 @@ async function saveZip(kit, lab, status, download) {
     let packed = 0;
     const showCount = throttled(() => { status.textContent = `Packing the files… ${packed} of ${count}`; });
     const zip = await packZip(files, rest, (name) => {
-      if (name !== CSV_NAME && name !== XLSX_NAME) packed += 1;
+      if (![CSV_NAME, XLSX_NAME, CODE_NAME].includes(name)) packed += 1;
       showCount();
     });
     download('class-kit.zip', zip, 'application/zip');
-    status.textContent = `class-kit.zip saved: ${count} lab file${count === 1 ? '' : 's'}, ${CSV_NAME} and ${XLSX_NAME}.`;
+    const keys = kit[0].code ? `${CSV_NAME}, ${XLSX_NAME} and ${CODE_NAME}` : `${CSV_NAME} and ${XLSX_NAME}`;
+    status.textContent = `class-kit.zip saved: ${count} lab file${count === 1 ? '' : 's'}, ${keys}.`;
   } catch (error) {
     status.textContent = `The zip could not be made: ${error.message}`;
   }

@@ -19,6 +19,8 @@ after(() => rmSync(dir, { recursive: true, force: true }));
 const LAB = join(dir, 'lab.html');
 writeFileSync(LAB, '<!doctype html>\n<html>\n<head>\n<title>Bench</title>\n</head>\n<body>\n'
   + '<script id="teachers-guide" type="text/plain">\n# Teacher\'s guide\n</script>\n<script>run()</script>\n</body>\n</html>\n');
+// The kit code of the kit that these tests make again and again.
+const CODE = '7k2m-q9xd-4hwn-b3tc';
 const ROSTER = join(dir, 'roster.txt');
 writeFileSync(ROSTER, 'Anna Virtanen\nZoë Ðorđević\n李小龙\n');
 
@@ -36,18 +38,20 @@ test('the key from --key-file (its first line), --key and CLASS_KIT_KEY gives th
   const keyFile = join(dir, 'key.txt');
   writeFileSync(keyFile, `${KEY}\nnot part of the key\n`);
   const outs = ['file', 'arg', 'env'].map((how) => join(dir, how));
-  const runs = [run(['--key-file', keyFile, ROSTER, outs[0]]), run(['--key', KEY, ROSTER, outs[1]]),
-    run([ROSTER, outs[2]], { CLASS_KIT_KEY: KEY })];
+  const runs = [run(['--key-file', keyFile, '--kit-code', CODE, ROSTER, outs[0]]), run(['--key', KEY, '--kit-code', CODE, ROSTER, outs[1]]),
+    run(['--kit-code', CODE, ROSTER, outs[2]], { CLASS_KIT_KEY: KEY })];
   for (const r of runs) assert.equal(r.status, 0, r.stderr);
   reference = kitOf(outs[0]);
-  assert.deepEqual(Object.keys(reference).sort(), ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', 'answer-key.csv', 'answer-key.xlsx', '李小龙.html']);
+  assert.deepEqual(Object.keys(reference).sort(), ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', 'answer-key.csv', 'answer-key.xlsx', 'kit-code.txt', '李小龙.html']);
+  assert.ok(reference['kit-code.txt'].startsWith(`Kit code: ${CODE}\nKit version 3, level 3, 3 students.\n`), reference['kit-code.txt']);
   assert.match(reference['answer-key.xlsx'], /<sheet [^>]*name="Answer key"/);
-  assert.match(runs[0].stdout, /^3 lab files, answer-key\.csv and answer-key\.xlsx written to /);
+  assert.match(runs[0].stdout, /^3 lab files, answer-key\.csv, answer-key\.xlsx and kit-code\.txt written to /);
+  assert.match(runs[0].stdout, new RegExp(`^Kit code: ${CODE} \\(keep it with the class key`, 'm'));
   assert.deepEqual(kitOf(outs[1]), reference);
   assert.deepEqual(kitOf(outs[2]), reference);
-  // A student's file: version 2, no teacher's guide.
+  // A student's file: version 3 with its kit code, no teacher's guide.
   const file = reference['Anna-Virtanen.html'];
-  assert.match(file, /"kit":2\}<\/script>/);
+  assert.match(file, new RegExp(`"kit":3,"code":"${CODE}"\\}</script>`));
   assert.doesNotMatch(file, /teachers-guide|Teacher's guide/);
   assert.match(file, /<script>run\(\)<\/script>/);
 });
@@ -71,7 +75,7 @@ test('the answer key, CSV and .xlsx, is readable by its owner only, also where a
     writeFileSync(join(out, name), 'an older key');
     chmodSync(join(out, name), 0o644);
   }
-  const r = run([ROSTER, out], { CLASS_KIT_KEY: KEY });
+  const r = run(['--kit-code', CODE, ROSTER, out], { CLASS_KIT_KEY: KEY });
   assert.equal(r.status, 0, r.stderr);
   for (const name of ['answer-key.csv', 'answer-key.xlsx']) {
     assert.equal((statSync(join(out, name)).mode & 0o777).toString(8), '600', name);
@@ -83,7 +87,7 @@ test('a roster with student numbers and e-mail addresses: the same files, the id
   const roster = join(dir, 'roster-ids.txt');
   writeFileSync(roster, 'Anna Virtanen,20231234\nZoë Ðorđević, zoe@school.example\n李小龙\n');
   const out = join(dir, 'ids');
-  const r = run([roster, out], { CLASS_KIT_KEY: KEY });
+  const r = run(['--kit-code', CODE, roster, out], { CLASS_KIT_KEY: KEY });
   assert.equal(r.status, 0, r.stderr);
   const kit = kitOf(out);
   for (const name of ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', '李小龙.html']) assert.equal(kit[name], reference[name], name);
@@ -111,10 +115,36 @@ test('--kit-version 1 makes the files of an old kit again: the seed is the HMAC 
     /<script id="lab-student" type="application\/json">\{"name":"Zoë Ðorđević","seed":"Iy6uuoo740iLAMyS1Orf65xaUjAhn7f24AJnfWhTzgk="\}<\/script>/);
 });
 
+test('a new kit gets a kit code of its own, printed and kept in kit-code.txt; that code makes the same kit again; version 2 has none', () => {
+  const outs = ['new-1', 'new-2', 'again'].map((name) => join(dir, name));
+  const [first, second] = outs.slice(0, 2).map((out) => run([ROSTER, out], { CLASS_KIT_KEY: KEY }));
+  for (const r of [first, second]) assert.equal(r.status, 0, r.stderr);
+  const codes = [first, second].map((r) => /^Kit code: (\S+) /m.exec(r.stdout)?.[1]);
+  assert.match(codes[0], /^[0-9a-hjkmnp-tv-z]{4}(-[0-9a-hjkmnp-tv-z]{4}){3}$/);
+  assert.notEqual(codes[0], codes[1]);
+  const [kit1, kit2] = outs.slice(0, 2).map(kitOf);
+  assert.match(kit1['kit-code.txt'], new RegExp(`^Kit code: ${codes[0]}\n`));
+  // Another code, other values for the same key and names.
+  assert.notEqual(kit1['answer-key.csv'], kit2['answer-key.csv']);
+  const again = run(['--kit-code', codes[0].toUpperCase(), ROSTER, outs[2]], { CLASS_KIT_KEY: KEY });
+  assert.equal(again.status, 0, again.stderr);
+  assert.deepEqual(kitOf(outs[2]), kit1);
+  // A kit of version 2 is made as it was: no code anywhere.
+  const v2 = join(dir, 'v2');
+  const r = run(['--kit-version', '2', ROSTER, v2], { CLASS_KIT_KEY: KEY });
+  assert.equal(r.status, 0, r.stderr);
+  assert.doesNotMatch(r.stdout, /Kit code/);
+  const kit = kitOf(v2);
+  assert.deepEqual(Object.keys(kit).sort(), ['Anna-Virtanen.html', 'Zoë-Ðorđević.html', 'answer-key.csv', 'answer-key.xlsx', '李小龙.html']);
+  assert.match(kit['Anna-Virtanen.html'], /"kit":2\}<\/script>/);
+});
+
 test('without a key and without a terminal, or with a wrong option, the command says what it needs', () => {
   const cases = [
     [[ROSTER, join(dir, 'none')], {}, 2, /no class key: give --key-file FILE or set CLASS_KIT_KEY/],
-    [['--kit-version', '3', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--kit-version takes 1 or 2/],
+    [['--kit-version', '4', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--kit-version takes 1, 2, 3, not "4"/],
+    [['--kit-version', '2', '--kit-code', CODE, ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--kit-code is for kits of version 3 only/],
+    [['--kit-code', 'lost-code', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 1, /A kit code is 16 letters and digits/],
     [['--level', '4', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--level takes 1, 2, 3, not "4"/],
     [['--level', 'one', ROSTER, join(dir, 'none')], { CLASS_KIT_KEY: KEY }, 2, /--level takes 1, 2, 3, not "one"/],
     [['--kye', KEY, ROSTER, join(dir, 'none')], {}, 2, /Unknown option '--kye'/],
@@ -136,11 +166,11 @@ test('--level 1 and 2 write the level into each student\'s file; level 3 leaves 
   const block = (out, file) => JSON.parse(/<script id="lab-student" type="application\/json">(.*?)<\/script>/.exec(kitOf(out)[file])[1]);
   for (const level of [1, 2, 3]) {
     const out = join(dir, `level-${level}`);
-    const r = run(['--level', String(level), ROSTER, out], { CLASS_KIT_KEY: KEY });
+    const r = run(['--kit-code', CODE, '--level', String(level), ROSTER, out], { CLASS_KIT_KEY: KEY });
     assert.equal(r.status, 0, r.stderr);
     assert.match(r.stdout, new RegExp(`level ${level}\\)`));
     const { name, kit, level: written } = block(out, 'Anna-Virtanen.html');
-    assert.deepEqual([name, kit, written], ['Anna Virtanen', 2, level === 3 ? undefined : level]);
+    assert.deepEqual([name, kit, written], ['Anna Virtanen', 3, level === 3 ? undefined : level]);
     // The level changes what is asked, not the apparatus: the same answer key.
     assert.equal(kitOf(out)['answer-key.csv'], reference['answer-key.csv']);
     if (level === 3) assert.deepEqual(kitOf(out), reference);
@@ -169,7 +199,7 @@ function onTerminal(args, answers) {
 test('on a terminal the key is asked for twice and not shown; two different keys write nothing', async (t) => {
   if (spawnSync('script', ['--version']).error) return t.skip('no script (util-linux)');
   const out = join(dir, 'typed');
-  const typed = await onTerminal([ROSTER, out], [`${KEY}x\x7f\r`, `${KEY}\r`]);
+  const typed = await onTerminal(['--kit-code', CODE, ROSTER, out], [`${KEY}x\x7f\r`, `${KEY}\r`]);
   assert.equal(typed.status, 0, typed.out);
   assert.ok(!typed.out.includes('spring term'), `the key shows on the terminal: ${typed.out}`);
   assert.deepEqual(kitOf(out), reference);

@@ -86,8 +86,9 @@ test('a student\'s file is the lab file with the student\'s title and data block
   // Everything but title and block as before.
   assert.equal(file.replace(block[0], '').replace(/<title>.*<\/title>/, ''), LAB.replace('<body>', '<body>\n').replace(/<title>.*<\/title>/, ''));
   assert.throws(() => studentFile(file, 'Bo', seed), /student's file/);
-  // From version 2 on the block says which version made it.
-  assert.match(studentFile(LAB, 'Bo', seed), /\{"name":"Bo","seed":"[^"]+","kit":2\}<\/script>/);
+  // From version 2 on the block says which version made it; from version 3 on, with the kit code.
+  assert.match(studentFile(LAB, 'Bo', seed, 2), /\{"name":"Bo","seed":"[^"]+","kit":2\}<\/script>/);
+  assert.match(studentFile(LAB, 'Bo', seed, 3, 3, '7k2m-q9xd-4hwn-b3tc'), /\{"name":"Bo","seed":"[^"]+","kit":3,"code":"7k2m-q9xd-4hwn-b3tc"\}<\/script>/);
 });
 
 test('a student\'s file leaves out the teacher\'s guide that the lab file carries', () => {
@@ -194,6 +195,8 @@ test('a kit\'s level goes into each file\'s block when it is 1 or 2; a block wit
   const seedText = Buffer.from(seed).toString('base64');
   const cases = [
     // version, level, the block, the level read back
+    [3, 1, { name: 'Bo', seed: seedText, kit: 3, level: 1, code: '7k2m-q9xd-4hwn-b3tc' }, 1],
+    [3, 3, { name: 'Bo', seed: seedText, kit: 3, code: '7k2m-q9xd-4hwn-b3tc' }, 3],
     [2, 1, { name: 'Bo', seed: seedText, kit: 2, level: 1 }, 1],
     [2, 2, { name: 'Bo', seed: seedText, kit: 2, level: 2 }, 2],
     [2, 3, { name: 'Bo', seed: seedText, kit: 2 }, 3],
@@ -201,12 +204,13 @@ test('a kit\'s level goes into each file\'s block when it is 1 or 2; a block wit
     [1, 3, { name: 'Bo', seed: seedText }, 3],
   ];
   for (const [version, level, block, read] of cases) {
-    const text = studentBlockText('Bo', seed, version, level);
+    const code = block.code ?? '';
+    const text = studentBlockText('Bo', seed, version, level, code);
     assert.deepEqual(JSON.parse(text), block, `version ${version}, level ${level}`);
-    assert.match(studentFile(LAB, 'Bo', seed, version, level), new RegExp(`>${text.replace(/[+/]/g, '\\$&')}</script>`));
+    assert.match(studentFile(LAB, 'Bo', seed, version, level, code), new RegExp(`>${text.replace(/[+/]/g, '\\$&')}</script>`));
     globalThis.document = { getElementById: (id) => (id === 'lab-student' ? { textContent: text } : null) };
     const student = studentOfPage();
-    assert.deepEqual([student.name, student.version, student.level], ['Bo', version, read]);
+    assert.deepEqual([student.name, student.version, student.level, student.code], ['Bo', version, read, code]);
   }
   // A level that is none of the kit's is a damaged block, not a quiet level 3.
   globalThis.document = { getElementById: () => ({ textContent: JSON.stringify({ name: 'Bo', seed: seedText, kit: 2, level: 4 }) }) };

@@ -250,7 +250,7 @@ test('the check flags a zip whose copies differ or whose shots beamshot cannot h
 });
 
 test('honest zips of a class read back as they were written: no note, no mismatch, every shot printable', needsBoth, async () => {
-  const students = await makeKit('Physics 7b, spring term', 'A\nB\nC\nD\nE\n');
+  const students = await makeKit('Physics 7b, spring term', 'A\nB\nC\nD\nE\n', { code: '7k2m-q9xd-4hwn-b3tc' });
   const { handins } = classHandins(students, landing, replay);
   for (const { fileName, bytes } of handins) {
     const got = readArchive(bytes);

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 import facts from '../../kit-facts.json' with { type: 'json' };
 import {
-  KEY_COLUMNS, STRETCH, STRETCH_SALT, apparatusOf, fromBase64, kitSecret, programArguments, seedOf, toBase64,
+  KEY_COLUMNS, STRETCH, STRETCH_SALT, apparatusOf, cleanKitCode, fromBase64, kitSecret, newKitCode, programArguments, seedOf, toBase64,
 } from '../../core/kit/variant.js';
 
 const hmacOf = (key, data) => createHmac('sha256', key).update(data).digest();
@@ -138,7 +138,37 @@ test('version 2 stretches the key with scrypt (64 MiB) and a fixed salt, as node
     // The seed: the HMAC of the name under the stretched key.
     assert.deepEqual(Buffer.from(seedOf(stretched, ' Bo Li')), hmacOf(Buffer.from(stretched), 'Bo Li'));
   }
-  await assert.rejects(kitSecret('Physics 7b, spring term', 3), /no kit version 3/);
+  await assert.rejects(kitSecret('Physics 7b, spring term', 4), /no kit version 4/);
+});
+
+test('version 3 stretches the key with the kit code in the salt: each kit its own stretch, the same for the same code', async () => {
+  const key = 'Physics 7b, spring term';
+  const code = '7k2m-q9xd-4hwn-b3tc';
+  const stretched = await kitSecret(key, 3, undefined, code);
+  assert.deepEqual(Buffer.from(stretched), await nodeScrypt(Buffer.from(key), Buffer.from(`bench experiments class key 3 ${code}`), STRETCH));
+  // The code as a person may type it gives the same stretch; another code, another.
+  assert.deepEqual(await kitSecret(key, 3, undefined, ' 7K2M Q9XD-4HWN B3TC '), stretched);
+  assert.notDeepEqual(await kitSecret(key, 3, undefined, '7k2m-q9xd-4hwn-b3td'), stretched);
+  assert.notDeepEqual(await kitSecret(key, 2), stretched);
+  await assert.rejects(kitSecret(key, 3), /A kit code is 16 letters and digits/);
+});
+
+test('a kit code: 16 letters of base 32 from the random bytes\' low five bits, in groups of four; read back whatever its case and blanks', () => {
+  assert.equal(newKitCode((array) => array.fill(0)), '0000-0000-0000-0000');
+  assert.equal(newKitCode((array) => array.fill(255)), 'zzzz-zzzz-zzzz-zzzz');
+  // Bytes 96, 98, 100, ... pick letters 0, 2, 4, ... of the 32 (the bits above the low five do not count).
+  assert.equal(newKitCode((array) => array.map((_, i) => 96 + 2 * i)), '0246-8ace-gjmp-rtwy');
+  const cases = [
+    ['7k2m-q9xd-4hwn-b3tc', '7k2m-q9xd-4hwn-b3tc'],
+    ['7K2MQ9XD4HWNB3TC', '7k2m-q9xd-4hwn-b3tc'],
+    [' 7k2m q9xd\t4hwn-b3tc\n', '7k2m-q9xd-4hwn-b3tc'],
+  ];
+  for (const [typed, kept] of cases) assert.equal(cleanKitCode(typed), kept, typed);
+  // Too short, too long, letters base 32 leaves out (i, l, o, u), anything else.
+  for (const bad of ['7k2m-q9xd-4hwn-b3t', '7k2m-q9xd-4hwn-b3tcc', 'ik2m-q9xd-4hwn-b3tc', 'lk2m-q9xd-4hwn-b3tc', 'ok2m-q9xd-4hwn-b3tc',
+    'uk2m-q9xd-4hwn-b3tc', '7k2m_q9xd_4hwn_b3tc', '', '7k2m-q9xd-4hwn-b3t\u0441']) {
+    assert.throws(() => cleanKitCode(bad), /A kit code is 16 letters and digits/, JSON.stringify(bad));
+  }
 });
 
 test('version 1 keeps the seeds it gave; version 2 gives others, the same each time', async () => {
