@@ -2,6 +2,8 @@
 // time, the stops of a walk through its rows and their words; the detector's stops under a cursor and
 // their words. Web Audio plays what this plans (sound.js).
 
+import facts from '../../kit-facts.json' with { type: 'json' };
+
 /** @typedef {import('../results.js').ResultsRow} ResultsRow */
 /** @typedef {import('../shots.js').Shot} Shot */
 
@@ -165,8 +167,9 @@ export function describeRow(rows, i) {
   return text + '.';
 }
 
-// The detector under a cursor: whole cm from -20 to 20 in x and y.
-export const DETECTOR_HALF = 20;
+// The detector under a cursor: whole cm from -20 to 20 in x and y (the instrument's half-width in the kit's
+// facts, as beamshot has it).
+export const DETECTOR_HALF = Math.round(facts.beamshot_detector_half_width_m * 100);
 
 // Where the arrow keys take the cursor (a step of 1 cm, with Shift 5 cm), kept on the detector; null for any
 // other key.

@@ -2,7 +2,7 @@
 // the shots as a table; a cursor moved over it by keys says what is at each stop.
 
 import { describeShots } from '../../core/shots.js';
-import { moveCursor, describeStop, stopPitch, cursorAtShot } from '../../core/sound/sonify.js';
+import { DETECTOR_HALF, moveCursor, describeStop, stopPitch, cursorAtShot } from '../../core/sound/sonify.js';
 import { stopTone } from '../sound/sound.js';
 
 // The shots as rows of a table (the detector's text alternative), oldest first; the newest says so.
@@ -23,7 +23,7 @@ export function fillShotsTable(tbody, shots) {
   }));
 }
 
-const HALF_CM = 20;       // the detector spans -20 to 20 cm in x and y
+const HALF_CM = DETECTOR_HALF; // the detector spans -20 to 20 cm in x and y
 const SCALE = 11;         // pixels per cm
 const MARGIN = 36;        // room for the scale around the square
 const SIZE = 2 * HALF_CM * SCALE + 2 * MARGIN;
