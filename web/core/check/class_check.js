@@ -202,7 +202,10 @@ function wrongDataNotes(wrong, zip) {
  */
 async function studentRow(student, claims, { level, tolerances, problems, byFingerprint, landing, replay, breathe }) {
   /** @type {GradebookRow} */
-  const row = { student: student.name, flags: [], notes: [], ...grade(student.apparatus, level, null, tolerances) };
+  const row = {
+    student: student.name, flags: [], notes: [], ...grade(student.apparatus, level, null, tolerances),
+    fileName: student.fileName, apparatus: student.apparatus, handIn: null,
+  };
   if (student.id) row.id = student.id;
   for (const problem of problems) {
     if (problem.student === student.name) row.notes.push(`${baseOf(problem.fileName)}: ${problem.message}`);
@@ -213,6 +216,7 @@ async function studentRow(student, claims, { level, tolerances, problems, byFing
     return row;
   }
   const { zip } = h;
+  row.handIn = { shots: zip.shots, files: zip.files };
   if (others.length > 0) {
     row.flags.push('two-hand-ins');
     row.notes.push(...others.map((other) => otherZipNote(h, other, byFingerprint)));

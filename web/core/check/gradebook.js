@@ -6,10 +6,16 @@ import { quantitiesOf } from '../quantities.js';
 import { xlsxBytes } from './spreadsheet.js';
 
 /** @typedef {import('./grading.js').GradedAnswer} GradedAnswer */
+/** @typedef {import('../kit/variant.js').Apparatus} Apparatus */
+/** @typedef {import('../shots.js').Shot} Shot */
+/** @typedef {import('../archive.js').ArchivedFile} ArchivedFile */
 
 /**
  * One roster student's row: the flags (FLAG_SENTENCES' names, same-data-as:NAME naming the other student),
- * the notes (sentences, the flags' first), each quantity's answer graded, by id, and the score (percent).
+ * the notes (sentences, the flags' first), each quantity's answer graded, by id, and the score (percent);
+ * for what is made from a row besides the gradebook (such as a sheet for the student), the student's lab
+ * file's name, apparatus and the graded zip's shots and results files (null without a zip). The gradebook
+ * shows none of those three.
  * @typedef {object} GradebookRow
  * @property {string} student
  * @property {string} [id] the student number or e-mail address the roster gives, if any
@@ -17,6 +23,9 @@ import { xlsxBytes } from './spreadsheet.js';
  * @property {string[]} notes
  * @property {Record<string, GradedAnswer>} answers
  * @property {number} score
+ * @property {string} [fileName] the student's lab file's name (with .html)
+ * @property {Apparatus} [apparatus]
+ * @property {{ shots: Shot[], files: ArchivedFile[] } | null} [handIn]
  */
 
 // What each flag means, in the words the page, the command's gradebook and the teacher's guide use.
