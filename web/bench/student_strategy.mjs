@@ -8,6 +8,7 @@
 // which take an apparatus as arguments. springbox runs in real time: each student's run takes about 5 s.
 import { parseArgs } from 'node:util';
 
+import defaults from '../tolerances.json' with { type: 'json' };
 import { QUANTITIES } from '../core/quantities.js';
 import { apparatusOf, kitSecret, programArguments, seedOf } from '../core/kit/variant.js';
 import { runNative } from '../tests/lab.mjs';
@@ -232,4 +233,15 @@ console.log('quantity                     median      p90      p95      max');
 for (const [id, values] of Object.entries(errors)) {
   const cells = [0.5, 0.9, 0.95, 1].map((q) => quantile(values, q).toPrecision(3).padStart(8));
   console.log(`${id.padEnd(28)} ${cells.join(' ')}`);
+}
+
+// How the plain strategy's answers fare against the default tolerances and the suggested limits of partial
+// credit (both in the units of the table above: cm for x and y, % for the rest).
+console.log('quantity                     tolerance  within   limit  within  least credit');
+for (const [id, values] of Object.entries(errors)) {
+  const [tolerance, limit] = [defaults.tolerances[id], defaults.partial_credit_limits[id]].map((text) => (text ? parseFloat(text) : NaN));
+  if (Number.isNaN(tolerance)) continue;
+  const share = (bound) => `${Math.round((100 * values.filter((v) => v <= bound).length) / values.length)}%`.padStart(6);
+  const least = Math.min(...values.map((v) => (v <= tolerance ? 1 : Math.max(0, (limit - v) / (limit - tolerance)))));
+  console.log(`${id.padEnd(28)} ${String(tolerance).padStart(9)} ${share(tolerance)} ${String(limit).padStart(7)} ${share(limit)} ${least.toFixed(2).padStart(13)}`);
 }

@@ -3,7 +3,8 @@
 // --xlsx, as a spreadsheet).
 //
 //   node class_check.mjs --landing LANDING_JS [--key-file FILE | --key KEY] [--level N] [--tolerances FILE]
-//     [--kit-version N] [--kit-code CODE] [--out FILE] [--xlsx FILE] ROSTER_FILE HANDIN...
+//     [--partial-credit] [--grade-on WHAT] [--kit-version N] [--kit-code CODE] [--out FILE] [--xlsx FILE]
+//     ROSTER_FILE HANDIN...
 //
 // LANDING_JS is the beamshot solver built for the check (landing.js of the web build); ./run.sh class-check
 // builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
@@ -17,7 +18,7 @@ import { loadLanding } from './landing.mjs';
 import { loadReplay } from './replay.mjs';
 import { MAX_HANDIN_BYTES, checkClass } from '../core/check/class_check.js';
 import { gradebookCsv, gradebookXlsx } from '../core/check/gradebook.js';
-import { readTolerancesCsv } from '../core/check/grading.js';
+import { GRADE_ON, SUGGESTED_LIMITS, readGradingCsv } from '../core/check/grading.js';
 import { kitCodeOfZips } from '../core/check/kit_code.js';
 import { makeKit } from '../core/kit/kit.js';
 import { LEVELS } from '../core/quantities.js';
@@ -54,7 +55,17 @@ Options:
                        not all state the same level, the check refuses
   --tolerances FILE    CSV rows "quantity,tolerance": a distance in the
                        quantity's unit (0.2) or a percentage (5%); the
-                       quantities not named keep their defaults
+                       quantities not named keep their defaults. With the
+                       header "quantity,tolerance,no_credit_beyond,weight"
+                       each row also gives a limit of partial credit (an
+                       answer between its tolerance and this limit gets
+                       credit falling linearly to none; empty: none) and a
+                       weight in the score (empty: 1)
+  --partial-credit     give partial credit up to the suggested limits (twice
+                       each tolerance) where the file gives no limit
+  --grade-on WHAT      what an answer must lie within for credit: tolerance
+                       (the default), uncertainty (the uncertainty the
+                       student stated) or both
   --kit-code CODE      the kit code (kit-code.txt of the kit); without it, the
                        code every zip states, and standard error says so
   --kit-version N      the kit's derivation: ${KIT_VERSION} (the default), 2 or 1 (kits
@@ -79,6 +90,8 @@ try {
       ...KEY_OPTIONS,
       level: { type: 'string' },
       tolerances: { type: 'string' },
+      'partial-credit': { type: 'boolean' },
+      'grade-on': { type: 'string', default: 'tolerance' },
       out: { type: 'string' },
       xlsx: { type: 'string' },
       landing: { type: 'string' },
@@ -99,6 +112,7 @@ if (version === null) fail(`--kit-version takes ${KIT_VERSIONS.join(', ')}, not 
 if (values['kit-code'] !== undefined && version !== 3) fail('--kit-code is for kits of version 3 only', 2);
 const level = values.level === undefined ? null : Number(values.level);
 if (level !== null && !LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
+if (!GRADE_ON.includes(values['grade-on'])) fail(`--grade-on takes ${GRADE_ON.join(', ')}, not "${values['grade-on']}"`, 2);
 if (values.out !== undefined && values.out === values.xlsx) fail('--out and --xlsx name the same file: give each its own', 2);
 if (values.landing === undefined || positionals.length < 2) {
   process.stderr.write(HELP);
@@ -128,7 +142,10 @@ function handinsOf(paths) {
 const [rosterFile, ...handinPaths] = positionals;
 try {
   const roster = readFileSync(rosterFile, 'utf8');
-  const tolerances = values.tolerances === undefined ? undefined : readTolerancesCsv(readFileSync(values.tolerances, 'utf8'));
+  const grading = readGradingCsv(values.tolerances === undefined ? '' : readFileSync(values.tolerances, 'utf8'));
+  const { tolerances } = grading;
+  const limits = values['partial-credit'] ? { ...SUGGESTED_LIMITS, ...grading.limits } : grading.limits;
+  const scheme = { limits, weights: grading.weights, gradeOn: values['grade-on'] };
   const handins = handinsOf(handinPaths);
   const key = await classKey(values, { twice: false });
   let code = values['kit-code'] ?? '';
@@ -140,7 +157,7 @@ try {
   const landing = await loadLanding(values.landing);
   // The replay of springbox's results files is built beside the shots' solver (web/CMakeLists.txt).
   const replay = await loadReplay(join(dirname(values.landing), 'replay.js'));
-  const result = await checkClass({ kit, level, tolerances, handins, landing, replay });
+  const result = await checkClass({ kit, level, tolerances, scheme, handins, landing, replay });
   if (level === null) process.stderr.write(`class-check: graded at level ${result.level}, the level every zip states, as no --level was given.\n`);
   const csv = gradebookCsv(result);
   if (values.out !== undefined) writeFileSync(values.out, csv);

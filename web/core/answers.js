@@ -54,9 +54,35 @@ export function parseAnswer(typed) {
 
 const byId = new Map(QUANTITIES.map((q) => [q.id, q]));
 
+// The key of a quantity's uncertainty among the texts typed (beside the answer's, which is the quantity's id).
+/** @type {(id: string) => string} */
+export const uncertaintyKey = (id) => `${id}_uncertainty`;
+
+/** @typedef {{ value: number | null, error?: undefined } | { error: string, value?: undefined }} ParsedUncertainty */
+
+// A typed uncertainty (the ± beside an answer) as a distance in the answer's unit: { value } (null for a blank
+// field, or for a percentage without an answer to take it of) or { error }. "0.2" is in the quantity's unit,
+// "5%" a share of the answer.
+/**
+ * @param {string} typed
+ * @param {number | null} answer
+ * @returns {ParsedUncertainty}
+ */
+export function parseUncertainty(typed, answer) {
+  const text = String(typed).trim().replace(/^±\s*/, '');
+  if (text === '') return { value: null };
+  const percent = text.endsWith('%');
+  const parsed = parseAnswer(percent ? text.slice(0, -1) : text);
+  if (parsed.error !== undefined) return { error: parsed.error };
+  if (parsed.value === null || parsed.value < 0) return { error: 'An uncertainty is a number of 0 or more, in the answer\'s unit (0.2) or as a percentage of the answer (5%).' };
+  if (!percent) return { value: parsed.value };
+  return { value: answer === null ? null : Number(((parsed.value / 100) * Math.abs(answer)).toPrecision(12)) };
+}
+
 // answers.csv: a header, then one row per quantity of the level in order, with the quantity's id, label and
-// unit, the answer as a number (blank when the field is blank or not a number) and the text as typed.
-// typed: { id: text }.
+// unit, the answer as a number (blank when the field is blank or not a number) and the text as typed, then
+// the stated uncertainty as a distance in the quantity's unit (blank when none or not a number) and its text
+// as typed. typed: { id: text, uncertaintyKey(id): text }.
 /**
  * @param {number} level
  * @param {Record<string, string>} typed
@@ -64,21 +90,26 @@ const byId = new Map(QUANTITIES.map((q) => [q.id, q]));
  */
 export function answersCsv(level, typed) {
   /** @type {(string | number)[][]} */
-  const rows = [['quantity', 'label', 'unit', 'answer', 'typed']];
+  const rows = [['quantity', 'label', 'unit', 'answer', 'typed', 'uncertainty', 'uncertainty_typed']];
   for (const q of quantitiesOf(level)) {
     const text = typed[q.id] ?? '';
     const { value } = parseAnswer(text);
-    rows.push([q.id, q.label, q.unit, value ?? '', text]);
+    const plusMinus = typed[uncertaintyKey(q.id)] ?? '';
+    const uncertainty = parseUncertainty(plusMinus, value ?? null).value ?? '';
+    rows.push([q.id, q.label, q.unit, value ?? '', text, uncertainty, plusMinus]);
   }
   return csvText(rows);
 }
 
 /**
  * A student's answer to one quantity as answers.csv has it: the number (null when blank or not a number) and
- * the text as typed.
+ * the text as typed; the stated uncertainty in the quantity's unit (null when none) and its text (files
+ * written before answers had uncertainties: null and '').
  * @typedef {object} Answer
  * @property {number | null} answer
  * @property {string} typed
+ * @property {number | null} uncertainty
+ * @property {string} uncertaintyTyped
  */
 
 // answers.csv read back: a Map from quantity id to { answer (a number, or null), typed }. Rows of quantities
@@ -92,10 +123,17 @@ export function readAnswersCsv(text) {
   if (!header || header[0] !== 'quantity' || header[3] !== 'answer') throw new Error('answers.csv is not a list of answers.');
   /** @type {Map<string, Answer>} */
   const answers = new Map();
-  for (const [id, , , answer = '', typed = ''] of rows) {
+  const withUncertainty = header[5] === 'uncertainty';
+  for (const [id, , , answer = '', typed = '', uncertainty = '', uncertaintyTyped = ''] of rows) {
     if (!byId.has(id)) continue;
-    // Read as an answer field reads it: a forged 0x1A or 1e-400 is no number.
-    answers.set(id, { answer: parseAnswer(answer).value ?? null, typed: typed.replace(/^'(?=[=+\-@])/, '') });
+    // Read as an answer field reads it: a forged 0x1A or 1e-400 is no number; an uncertainty below 0 is none.
+    const stated = withUncertainty ? parseAnswer(uncertainty).value ?? null : null;
+    answers.set(id, {
+      answer: parseAnswer(answer).value ?? null,
+      typed: typed.replace(/^'(?=[=+\-@])/, ''),
+      uncertainty: stated !== null && stated >= 0 ? stated : null,
+      uncertaintyTyped: withUncertainty ? uncertaintyTyped.replace(/^'(?=[=+\-@])/, '') : '',
+    });
   }
   return answers;
 }

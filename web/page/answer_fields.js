@@ -1,8 +1,9 @@
 // "Your answers" at the end of each experiment's brief: one field per quantity that this file's level asks
-// for, its unit beside it and in its accessible name, what is typed checked as a number; and the briefs'
+// for, its unit beside it and in its accessible name, and a field for its uncertainty (±), what is typed
+// checked as a number; and the briefs'
 // parts that depend on the level shown or hidden. Typed text is shown as text only (values of inputs, textContent).
 
-import { parseAnswer } from '../core/answers.js';
+import { parseAnswer, parseUncertainty, uncertaintyKey } from '../core/answers.js';
 import { quantitiesOf } from '../core/quantities.js';
 
 // The units as a screen reader should say them (N/m² would be read letter by letter).
@@ -15,51 +16,67 @@ export function showLevel(level) {
   }
 }
 
-// One answer's row: label (with the unit in words for screen readers), field, unit and the line for its error.
-function answerRow(q) {
-  const row = document.createElement('div');
-  row.className = 'answer-row';
-  const label = document.createElement('label');
-  label.htmlFor = `answer-${q.id}`;
-  label.textContent = q.label;
-  const unitWords = document.createElement('span');
-  unitWords.className = 'visually-hidden';
-  unitWords.textContent = `, in ${UNIT_WORDS[q.unit]}`;
-  label.append(unitWords);
+// A text field with its unit after it and the line for its error under it: { field, input, error }.
+function numberField(id, unitText) {
   const input = document.createElement('input');
-  input.id = `answer-${q.id}`;
+  input.id = id;
   input.type = 'text';
   input.inputMode = 'decimal';
   input.autocomplete = 'off';
   input.spellcheck = false;
-  input.setAttribute('aria-describedby', `answer-${q.id}-error`);
+  input.setAttribute('aria-describedby', `${id}-error`);
   const unit = document.createElement('span');
   unit.className = 'unit';
   unit.setAttribute('aria-hidden', 'true');
-  unit.textContent = q.unit;
+  unit.textContent = unitText;
   const field = document.createElement('span');
   field.className = 'answer-field';
   field.append(input, unit);
   const error = document.createElement('p');
-  error.id = `answer-${q.id}-error`;
+  error.id = `${id}-error`;
   error.className = 'answer-error';
-  row.append(label, field, error);
-  return { row, input, error };
+  return { field, input, error };
 }
 
-// The fields of the level in each brief (a .your-answers section for each experiment). keep(id, text,
-// kept) is told of each change as it is typed; it calls kept(stored) once the text is kept, stored false
-// when it is kept in this page's memory only. Leaving a field says in the section's status line that its
-// answer is kept. Returns { level, shown (the quantities), typed() (id -> text, every field of the level),
+// A label for a field: its text, then words for screen readers only.
+function labelFor(id, text, hidden) {
+  const label = document.createElement('label');
+  label.htmlFor = id;
+  label.textContent = text;
+  const words = document.createElement('span');
+  words.className = 'visually-hidden';
+  words.textContent = hidden;
+  label.append(words);
+  return label;
+}
+
+// One answer's row: label (with the unit in words for screen readers), field, unit and the line for its error;
+// then the answer's uncertainty (±) in the same unit or as a percentage, with its own line for an error.
+function answerRow(q) {
+  const row = document.createElement('div');
+  row.className = 'answer-row';
+  const answer = numberField(`answer-${q.id}`, q.unit);
+  const plusMinus = numberField(`answer-${q.id}-uncertainty`, `${q.unit} or %`);
+  plusMinus.field.classList.add('uncertainty-field');
+  plusMinus.field.prepend(labelFor(plusMinus.input.id, '±', ` uncertainty of ${q.label}, in ${UNIT_WORDS[q.unit]} or as a percentage of the answer`));
+  row.append(labelFor(answer.input.id, q.label, `, in ${UNIT_WORDS[q.unit]}`), answer.field, answer.error, plusMinus.field, plusMinus.error);
+  return { row, answer, plusMinus };
+}
+
+// The fields of the level in each brief (a .your-answers section for each experiment). keep(key, text,
+// kept) is told of each change as it is typed (key: the quantity's id for the answer, uncertaintyKey(id) for
+// its uncertainty); it calls kept(stored) once the text is kept, stored false when it is kept in this page's
+// memory only. Leaving a field says in the section's status line that its text is kept. Returns { level,
+// shown (the quantities), typed() (key -> text, every field of the level),
 // fill(typed, { onlyEmpty, save }) (fields set from text kept elsewhere, the one being typed in left alone;
 // with save, kept as if typed; returns how many changed) }.
 export function setUpAnswerFields(level, keep) {
   const shown = quantitiesOf(level);
-  const fields = new Map(); // id -> { input, error }
-  // A field's text checked: its error said under it (or cleared); returns the parsed answer.
-  const check = (id, showError) => {
-    const { input, error } = fields.get(id);
-    const parsed = parseAnswer(input.value);
+  const fields = new Map(); // id or uncertaintyKey(id) -> { input, error, parse }
+  // A field's text checked: its error said under it (or cleared); returns the parsed text.
+  const check = (key, showError) => {
+    const { input, error, parse } = fields.get(key);
+    const parsed = parse(input.value);
     if (parsed.error && showError) {
       error.textContent = parsed.error;
       input.setAttribute('aria-invalid', 'true');
@@ -69,28 +86,33 @@ export function setUpAnswerFields(level, keep) {
     }
     return parsed;
   };
+  // Kept as typed; an error goes as soon as the text can be read, and is said when the field is left.
+  const listen = (key, input, status, said) => {
+    input.addEventListener('input', () => {
+      check(key, false);
+      keep(key, input.value, () => {});
+    });
+    input.addEventListener('change', () => {
+      const { value, error: wrong } = check(key, true);
+      keep(key, input.value, (stored) => {
+        const where = stored ? '' : ' It is kept in this page only: "Download all" saves it.';
+        status.textContent = wrong ? '' : `${said(value, input.value.trim())}${where}`;
+      });
+    });
+  };
   for (const section of document.querySelectorAll('.your-answers')) {
     const mine = shown.filter((q) => q.experiment === section.dataset.experiment);
     const box = section.querySelector('.answer-fields');
     const status = section.querySelector('.answer-status');
     for (const q of mine) {
-      const { row, input, error } = answerRow(q);
-      fields.set(q.id, { input, error });
+      const { row, answer, plusMinus } = answerRow(q);
+      const answerOf = () => parseAnswer(answer.input.value).value ?? null;
+      fields.set(q.id, { ...answer, parse: parseAnswer });
+      fields.set(uncertaintyKey(q.id), { ...plusMinus, parse: (text) => parseUncertainty(text, answerOf()) });
       box.append(row);
-      // Kept as typed; an error goes as soon as the text is a number, and is said when the field is left.
-      input.addEventListener('input', () => {
-        check(q.id, false);
-        keep(q.id, input.value, () => {});
-      });
-      input.addEventListener('change', () => {
-        const { value, error: wrong } = check(q.id, true);
-        keep(q.id, input.value, (stored) => {
-          const where = stored ? '' : ' It is kept in this page only: "Download all" saves it.';
-          if (wrong) status.textContent = '';
-          else if (value === null) status.textContent = `Answer removed: ${q.label}.${where}`;
-          else status.textContent = `Answer saved: ${q.label} = ${input.value.trim()} ${q.unit}.${where}`;
-        });
-      });
+      listen(q.id, answer.input, status, (value, text) => (value === null ? `Answer removed: ${q.label}.` : `Answer saved: ${q.label} = ${text} ${q.unit}.`));
+      listen(uncertaintyKey(q.id), plusMinus.input, status, (value, text) => (text === ''
+        ? `Uncertainty removed: ${q.label}.` : `Uncertainty saved: ${q.label} ± ${text.replace(/^±\s*/, '')}${text.endsWith('%') ? '' : ` ${q.unit}`}.`));
     }
   }
   return {
@@ -106,7 +128,8 @@ export function setUpAnswerFields(level, keep) {
         input.value = text;
         check(id, true);
         if (save) keep(id, text, () => {});
-        changed++;
+        // An answer's uncertainty is counted with its answer, not on its own.
+        if (!id.endsWith(uncertaintyKey(''))) changed++;
       }
       return changed;
     },

@@ -104,6 +104,17 @@ async function levelOne(browser, url, opened) {
   await waitUntil(page, () => !document.getElementById('answer-charge_x_cm').hasAttribute('aria-invalid'), [], { what: 'the error gone' });
   await waitUntil(page, (s) => document.querySelector('[data-experiment="beamshot"] .answer-status').textContent === s,
     ['Answer saved: x of the charge = 1,25 cm.'], { what: 'x saved' });
+  // The uncertainty beside it, in the answer's unit: a negative one refused, then one kept.
+  await answer(page, 'charge_x_cm-uncertainty', '-1');
+  await waitUntil(page, () => document.getElementById('answer-charge_x_cm-uncertainty').getAttribute('aria-invalid') === 'true',
+    [], { what: 'the uncertainty marked wrong' });
+  equal(await page.$eval('#answer-charge_x_cm-uncertainty-error', (e) => e.textContent),
+    'An uncertainty is a number of 0 or more, in the answer\'s unit (0.2) or as a percentage of the answer (5%).', 'the error of "-1"');
+  await answer(page, 'charge_x_cm-uncertainty', '0,05');
+  await waitUntil(page, (s) => document.querySelector('[data-experiment="beamshot"] .answer-status').textContent === s,
+    ['Uncertainty saved: x of the charge ± 0,05 cm.'], { what: 'the uncertainty of x saved' });
+  equal(await page.$eval('#answer-charge_x_cm-uncertainty', (e) => e.labels[0].textContent),
+    '± uncertainty of x of the charge, in centimetres or as a percentage of the answer', 'the uncertainty field\'s name');
   await answer(page, 'charge_y_cm', '\u22123.5');
   await waitUntil(page, (s) => document.querySelector('[data-experiment="beamshot"] .answer-status').textContent === s,
     ['Answer saved: y of the charge = \u22123.5 cm.'], { what: 'y saved' });
@@ -120,7 +131,7 @@ async function levelOne(browser, url, opened) {
   await page.evaluate(() => { for (const d of document.querySelectorAll('details.about')) d.open = true; });
   const values = () => page.$$eval('.your-answers input', (inputs) => inputs.map((i) => i.value).join(' | '));
   await waitUntil(page, () => document.getElementById('answer-total_mass_kg').value !== '', [], { what: 'answers restored' });
-  equal(await values(), '1,25 | \u22123.5 | 2.125', 'the answers after a reload');
+  equal(await values(), '1,25 | 0,05 | \u22123.5 |  | 2.125 | ', 'the answers and uncertainties after a reload');
   if (options.shots) {
     await page.evaluate(() => document.getElementById('beamshot-answers-heading').scrollIntoView({ block: 'center' }));
     await page.screenshot({ path: join(options.shots, 'answers-desktop.png') });
@@ -136,8 +147,9 @@ async function levelOne(browser, url, opened) {
   await page.click('#download-all');
   const zip = unzipSync(await downloadedBytes(page, 'Ana-Novak_bench-experiments.zip'));
   const text = (name) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(zip[name]);
-  equal(text('answers.csv'), `${BOM}quantity,label,unit,answer,typed\r\ncharge_x_cm,x of the charge,cm,1.25,"1,25"\r\n`
-    + `charge_y_cm,y of the charge,cm,-3.5,\u22123.5\r\ntotal_mass_kg,Total mass (box and both masses),kg,2.125,2.125\r\n`, 'answers.csv');
+  equal(text('answers.csv'), `${BOM}quantity,label,unit,answer,typed,uncertainty,uncertainty_typed\r\n`
+    + 'charge_x_cm,x of the charge,cm,1.25,"1,25",0.05,"0,05"\r\n'
+    + `charge_y_cm,y of the charge,cm,-3.5,\u22123.5,,\r\ntotal_mass_kg,Total mass (box and both masses),kg,2.125,2.125,,\r\n`, 'answers.csv');
   const manifest = JSON.parse(text('manifest.json'));
   equal(JSON.stringify([manifest.student, manifest.level, manifest.kit]), JSON.stringify([NAME, 1, 3]), 'the manifest\'s student, level and kit');
   check(/^[0-9a-hjkmnp-tv-z]{4}(-[0-9a-hjkmnp-tv-z]{4}){3}$/.test(manifest.kit_code), `the manifest's kit code: ${manifest.kit_code}`);
@@ -154,7 +166,7 @@ async function levelOne(browser, url, opened) {
   await waitUntil(page, () => document.getElementById('work-status').textContent.startsWith('Brought back'), [], { what: 'the work brought back' });
   equal(await page.$eval('#work-status', (e) => e.textContent), 'Brought back 0 shots, 0 results files and 1 answer from work.zip.',
     'the status after bringing back');
-  equal(await values(), '1,25 | -3.6 | 2.125', 'the answers after bringing back');
+  equal(await values(), '1,25 | 0,05 | -3.6 |  | 2.125 | ', 'the answers after bringing back');
   return page;
 }
 

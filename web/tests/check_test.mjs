@@ -60,9 +60,9 @@ async function studentWork(browser, file, student, typed, run) {
     await page.type(`#answer-${id}`, text);
     await page.keyboard.press('Tab');
   }
-  await waitUntil(page, (n) => document.querySelectorAll('.your-answers input:not([aria-invalid])').length === n
+  await waitUntil(page, (n) => document.querySelectorAll('.your-answers .answer-field:not(.uncertainty-field) input:not([aria-invalid])').length === n
     && [...document.querySelectorAll('.answer-status')].some((e) => e.textContent.startsWith('Answer saved')) || null,
-  [Object.keys(typed).length], { what: 'the answers kept' });
+  [Object.keys(typed).filter((id) => !id.endsWith('-uncertainty')).length], { what: 'the answers kept' });
   await page.click('#download-all');
   const bytes = await downloadedBytes(page, `${student.fileName.replace(/\.html$/, '')}_bench-experiments.zip`);
   await page.close();
@@ -92,7 +92,8 @@ async function classFromFiles(browser, url, { dir }) {
   const typedOf = (t, dy = 0) => ({
     charge_x_cm: t.charge_x_cm.toFixed(2), charge_y_cm: (t.charge_y_cm + dy).toFixed(2).replace('.', ','), total_mass_kg: t.total_mass_kg.toFixed(3),
   });
-  const annaZip = await studentWork(browser, fileOf(anna), anna, typedOf(truths(anna.apparatus)), true);
+  // Anna states an uncertainty for x (its true value within it: her x is the true one to 0.005 cm).
+  const annaZip = await studentWork(browser, fileOf(anna), anna, { ...typedOf(truths(anna.apparatus)), 'charge_x_cm-uncertainty': '0.05' }, true);
   const boZip = await studentWork(browser, fileOf(bo), bo, typedOf(truths(bo.apparatus), 1), false);
 
   // Li hands in Anna's zip, its manifest made to name Li; Bo's zip comes with a hit moved 3 cm towards the middle.
@@ -119,13 +120,15 @@ async function classFromFiles(browser, url, { dir }) {
   equal(command.status, 0, `class-check: ${command.stderr}`);
 
   // The gradebook as expected: Anna right and sharing her data with Li; Bo's edited shot found, his total
-  // mass answered without a springbox run, and his y wrong (2 of 3 right: 67); Zoë missing; Li's zip from
+  // mass answered without a springbox run, and his y wrong (2 of 3 right: 66.7); Zoë missing; Li's zip from
   // Anna's file, with Anna's answers, none near Li's values (the key's x -2.95 cm, y -2.35 cm, 1.655 kg
   // against Anna's -4.03 cm, -1.90 cm, 1.318 kg).
   const [header, ...rows] = parseCsv(readFileSync(join(dir, 'gradebook.csv'), 'utf8'));
   const cell = (row, column) => row[header.indexOf(column)];
   equal(JSON.stringify(rows.map((row) => [cell(row, 'student'), cell(row, 'score')])),
-    JSON.stringify([['Anna Virtanen', '100'], ['Bo Ek', '67'], ['Zoë Ðorđević', '0'], ['Li Wei', '0']]), 'students and scores');
+    JSON.stringify([['Anna Virtanen', '100'], ['Bo Ek', '66.7'], ['Zoë Ðorđević', '0'], ['Li Wei', '0']]), 'students and scores');
+  equal(JSON.stringify(['charge_x_cm_uncertainty', 'charge_x_cm_within_uncertainty', 'charge_y_cm_within_uncertainty'].map((c) => cell(rows[0], c))),
+    JSON.stringify(['0.05', 'yes', '']), 'Anna\'s uncertainty of x, and none for y');
   const flags = rows.map((row) => cell(row, 'flags').split('; '));
   equal(flags[0].join('; '), 'same-data-as:Li Wei', 'Anna\'s flags');
   equal(flags[1].join(' '), 'data-not-from-apparatus too-little-data', 'Bo\'s flags');

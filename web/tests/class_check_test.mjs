@@ -100,6 +100,7 @@ try {
   writeFileSync(join(dir, 'bad.csv'), 'charge_z,5%\n');
   const refusals = [
     [['--level', '4', 'roster.txt', 'zips'], 2, /--level takes 1, 2, 3, not "4"/],
+    [['--grade-on', 'luck', 'roster.txt', 'zips'], 2, /--grade-on takes tolerance, uncertainty, both, not "luck"/],
     [['--tolerances', 'bad.csv', 'roster.txt', 'zips'], 1, /"charge_z", which is no quantity/],
     [['roster.txt', 'zips'], 2, /no class key: give --key-file FILE/],
     [['roster.txt'], 2, /^Usage: \.\/run\.sh class-check/],

@@ -239,8 +239,8 @@ async function downloadAll(browser, urls) {
     'the lab file\'s manifest');
   // The lab file asks for all twelve answers; none typed.
   const answerRows = entries['answers.csv'].split('\r\n');
-  equal(answerRows[0], `${BOM}quantity,label,unit,answer,typed`, 'answers.csv\'s header');
-  equal(answerRows.slice(1).filter((row) => row.endsWith(',,')).length, 12, 'blank answers in answers.csv');
+  equal(answerRows[0], `${BOM}quantity,label,unit,answer,typed,uncertainty,uncertainty_typed`, 'answers.csv\'s header');
+  equal(answerRows.slice(1).filter((row) => row.endsWith(',,,,')).length, 12, 'blank answers in answers.csv');
   for (const name of names) {
     const s = name.slice(0, -'.txt'.length);
     equal(entries[`springbox/${name}`], texts[name], `${name} in the zip`);
@@ -280,7 +280,7 @@ print(json.dumps(out))`;
   if (run.error || run.status !== 0) throw new Error(`python3: ${run.error || run.stderr}`);
   for (const [name, [first, rows, widths]] of Object.entries(JSON.parse(run.stdout))) {
     check(csvs[name].startsWith(BOM), `${name} starts with a byte-order mark`);
-    const width = { voltage_V: '5', time_s: '3', quantity: '5' }[first];
+    const width = { voltage_V: '5', time_s: '3', quantity: '7' }[first];
     check(width, `${name}: Python reads the first heading as ${JSON.stringify(first)}`);
     equal(widths.join(','), width, `${name}: fields per row`);
     console.log(`${name}: starts with EF BB BF; Python's csv (utf-8-sig) reads ${rows} rows, the first heading ${first}`);

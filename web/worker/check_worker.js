@@ -34,7 +34,7 @@ async function checkOfClass(data) {
   const kit = await makeKit(data.key, data.roster, { version: data.version, code });
   postMessage({ kitMade: true });
   return checkClass({
-    kit, level: data.level, tolerances: data.tolerances, handins: data.handins, landing, replay, pause: goOn,
+    kit, level: data.level, tolerances: data.tolerances, scheme: data.scheme, handins: data.handins, landing, replay, pause: goOn,
     onProgress: (done, all) => postMessage({ progress: [done, all] }),
   });
 }
@@ -46,7 +46,7 @@ async function firstWrong(data) {
   return first ?? null;
 }
 
-// Messages: { job: 'class', landingWasm, replayWasm, key, roster, version, code, level, tolerances, handins }
+// Messages: { job: 'class', landingWasm, replayWasm, key, roster, version, code, level, tolerances, scheme, handins }
 // or { job: 'zip', landingWasm, replayWasm, zip, apparatus }. Answers: { kitCode }, { kitMade } and
 // { progress } while a class is checked, then { result } or { error, code }. One job a worker.
 self.onmessage = async ({ data }) => {

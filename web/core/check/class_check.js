@@ -8,7 +8,7 @@ import { downloadName } from '../labfile.js';
 import { LEVELS, QUANTITIES } from '../quantities.js';
 import { baseOf, levelNote, levelOfZips, levelUnclear, noteLentFiles, originFit, otherZipNote, ownerOf } from './claims.js';
 import { flagSentence } from './gradebook.js';
-import { DEFAULT_TOLERANCES, grade, toleranceOf } from './grading.js';
+import { DEFAULT_TOLERANCES, grade, toleranceOf, uncertaintyNotes } from './grading.js';
 import { dataItems, sameData } from './same_data.js';
 import { tooLittleDataNotes, unsupportedAnswers } from './enough.js';
 import { wrongData } from './findings.js';
@@ -19,6 +19,7 @@ import { wrongData } from './findings.js';
 /** @typedef {import('./handin.js').HandIn} HandIn */
 /** @typedef {import('./gradebook.js').GradebookRow} GradebookRow */
 /** @typedef {import('./grading.js').Tolerances} Tolerances */
+/** @typedef {import('./grading.js').Scheme} Scheme */
 /** @typedef {import('./shots_check.js').Solve} Solve */
 /** @typedef {import('./replay.js').Play} Play */
 
@@ -195,15 +196,15 @@ function wrongDataNotes(wrong, zip) {
 /**
  * @param {KitStudent} student
  * @param {Handed[]} claims the zips that name the student, the one to grade first
- * @param {{ level: number, tolerances: Tolerances, problems: Problem[], byFingerprint: Fingerprints,
+ * @param {{ level: number, tolerances: Tolerances, scheme: Scheme, problems: Problem[], byFingerprint: Fingerprints,
  *   landing: (apparatus: Apparatus) => Solve, replay: (apparatus: Apparatus) => Play,
  *   breathe: () => Promise<void> }} check
  * @returns {Promise<GradebookRow>}
  */
-async function studentRow(student, claims, { level, tolerances, problems, byFingerprint, landing, replay, breathe }) {
+async function studentRow(student, claims, { level, tolerances, scheme, problems, byFingerprint, landing, replay, breathe }) {
   /** @type {GradebookRow} */
   const row = {
-    student: student.name, flags: [], notes: [], ...grade(student.apparatus, level, null, tolerances),
+    student: student.name, flags: [], notes: [], ...grade(student.apparatus, level, null, tolerances, scheme),
     fileName: student.fileName, apparatus: student.apparatus, handIn: null,
   };
   if (student.id) row.id = student.id;
@@ -222,7 +223,12 @@ async function studentRow(student, claims, { level, tolerances, problems, byFing
     row.notes.push(...others.map((other) => otherZipNote(h, other, byFingerprint)));
   }
   row.notes.push(...h.notes, ...zip.notes);
-  Object.assign(row, grade(student.apparatus, level, zip.answers, tolerances));
+  Object.assign(row, grade(student.apparatus, level, zip.answers, tolerances, scheme));
+  const overclaimed = uncertaintyNotes(row.answers, level);
+  if (overclaimed.length > 0) {
+    row.flags.push('uncertainty-too-small');
+    row.notes.push(...overclaimed);
+  }
   // A damaged answers.csv has its own note (zip.notes).
   if (zip.answers === null && !zip.notes.some((note) => note.startsWith('answers.csv'))) row.notes.push('The zip holds no answers (answers.csv).');
   const stated = levelNote(zip, level);
@@ -276,6 +282,7 @@ function flagSameData(rows, claims, byFingerprint) {
  * @property {KitStudent[]} kit makeKit's entries, in roster order
  * @property {number | null} [level] 1 to 3, or null for the level every zip states
  * @property {Tolerances} [tolerances]
+ * @property {Scheme} [scheme]
  * @property {HandIn[]} handins
  * @property {(apparatus: Apparatus) => Solve} landing
  * @property {(apparatus: Apparatus) => Play} replay
@@ -285,7 +292,7 @@ function flagSameData(rows, claims, byFingerprint) {
 
 // Checks a class. kit: makeKit's entries (roster order); level: 1 to 3, or null for the level every zip
 // states (levelOfZips; when they do not agree, it throws with a sentence and code LEVEL_NOT_CHOSEN);
-// tolerances: { id: text }; handins: [{ fileName, bytes }] (or { fileName, size } for a file too large to
+// tolerances: { id: text }; scheme: partial credit, weights and what answers are graded on; handins: [{ fileName, bytes }] (or { fileName, size } for a file too large to
 // read); landing(apparatus) gives solve(voltage, x, y) for that apparatus (m, as the shot's solver: { crossed,
 // x, y }); replay(apparatus) plays a results file's experiment sequence on that apparatus (replay.js);
 // onProgress(done, total) after each student; pause() is awaited once every 30 ms of work, so that
@@ -298,7 +305,7 @@ function flagSameData(rows, claims, byFingerprint) {
  * @returns {Promise<ClassCheck>}
  */
 export async function checkClass({
-  kit, level = null, tolerances = DEFAULT_TOLERANCES, handins, landing, replay, onProgress = () => {},
+  kit, level = null, tolerances = DEFAULT_TOLERANCES, scheme = {}, handins, landing, replay, onProgress = () => {},
   pause = () => new Promise((resolve) => { setTimeout(resolve, 0); }),
 }) {
   for (const q of QUANTITIES) toleranceOf(tolerances, q.id);
@@ -310,7 +317,7 @@ export async function checkClass({
   const chosen = level !== null && LEVELS.includes(level) ? level : levelOfZips(graded);
   if (chosen === null) throw Object.assign(new Error(levelUnclear(graded)), { code: 'LEVEL_NOT_CHOSEN' });
   const warning = kitWarning([...claims.values()].flat(), byFingerprint);
-  const check = { level: chosen, tolerances, problems, byFingerprint, landing, replay, breathe };
+  const check = { level: chosen, tolerances, scheme, problems, byFingerprint, landing, replay, breathe };
   /** @type {GradebookRow[]} */
   const rows = [];
   for (const [i, student] of kit.entries()) {

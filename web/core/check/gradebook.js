@@ -37,6 +37,7 @@ export const FLAG_SENTENCES = {
   'two-hand-ins': 'More than one zip names this student: the one graded is one saved from this student\'s own lab file where there is one, and the notes name the others.',
   'too-little-data': 'The zip answers some quantities that its data cannot support (no shots or springbox results file, or none that can tell those quantities): the notes name them and say what is missing.',
   'same-data-as': 'This zip holds mostly the same shots, or mostly the same rows of a springbox results file, as another student\'s zip: one of them copied the other\'s data.',
+  'uncertainty-too-small': 'An uncertainty the student stated is far smaller than any measurement with this apparatus gives: the notes name it. An answer right within such an uncertainty was more likely found some other way than measured.',
 };
 
 // The sentence of a flag as it stands in a row (same-data-as:NAME names the other student).
@@ -53,8 +54,10 @@ export function flagSentence(flag) {
 // The gradebook's table: a header row, then a row per roster student with the student, the student's id
 // when the roster gives any (a roster without ids gives the columns the gradebook always had), the flags
 // (short names, '; ' between, as a name may hold blanks), the answer to each quantity of the level (null for
-// none), the score (percent), then for each quantity its true value, error, relative error (a fraction of
-// the true value; null without an answer) and whether it is within tolerance (yes or no), then the notes.
+// none), the score (percent, one decimal), then for each quantity its true value, error, relative error (a
+// fraction of the true value; null without an answer), whether it is within tolerance (yes or no), the
+// uncertainty the student stated (null for none), whether the true value is within it (yes, no, or null
+// without one) and the credit (0 to 1), then the notes.
 /**
  * @param {{ level: number, rows: GradebookRow[] }} result checkClass's
  * @returns {(string | number | null)[][]}
@@ -63,7 +66,10 @@ export function gradebookRows({ level, rows }) {
   const quantities = quantitiesOf(level);
   const ids = rows.some((row) => row.id);
   const header = ['student', ...(ids ? ['id'] : []), 'flags', ...quantities.map((q) => q.id), 'score'];
-  for (const q of quantities) header.push(`${q.id}_true`, `${q.id}_error`, `${q.id}_relative_error`, `${q.id}_within`);
+  for (const q of quantities) {
+    header.push(`${q.id}_true`, `${q.id}_error`, `${q.id}_relative_error`, `${q.id}_within`, `${q.id}_uncertainty`,
+      `${q.id}_within_uncertainty`, `${q.id}_credit`);
+  }
   header.push('notes');
   /** @type {(string | number | null)[][]} */
   const lines = [header];
@@ -71,7 +77,8 @@ export function gradebookRows({ level, rows }) {
     const line = [row.student, ...(ids ? [row.id ?? ''] : []), row.flags.join('; '), ...quantities.map((q) => row.answers[q.id].answer), row.score];
     for (const q of quantities) {
       const a = row.answers[q.id];
-      line.push(a.truth, a.error, a.relativeError, a.within ? 'yes' : 'no');
+      const withinUncertainty = a.withinUncertainty == null ? null : a.withinUncertainty ? 'yes' : 'no';
+      line.push(a.truth, a.error, a.relativeError, a.within ? 'yes' : 'no', a.uncertainty ?? null, withinUncertainty, a.credit ?? (a.within ? 1 : 0));
     }
     line.push(row.notes.join(' '));
     lines.push(line);

@@ -5,7 +5,7 @@
 import { decimal, scientific } from '../../core/spoken.js';
 import { MAX_HANDIN_BYTES } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv, gradebookXlsx } from '../../core/check/gradebook.js';
-import { DEFAULT_TOLERANCES, parseTolerance } from '../../core/check/grading.js';
+import { DEFAULT_TOLERANCES, SUGGESTED_LIMITS, limitCheck, parseTolerance, parseWeight } from '../../core/check/grading.js';
 import { XLSX_TYPE } from '../../core/check/spreadsheet.js';
 import { LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 import { throttled } from '../../core/throttle.js';
@@ -40,6 +40,7 @@ export function setUpCheck(download) {
     $('check-result').hidden = true;
     try {
       const tolerances = tolerancesOf();
+      const scheme = schemeOf(tolerances);
       const chosen = await handins();
       if (chosen.length === 0) throw new Error('Choose the students\' zips (or a folder of them) first.');
       // The level is the teacher's: a zip's manifest states one, but a student can write any there.
@@ -50,7 +51,7 @@ export function setUpCheck(download) {
       // The count at most once a second, as the packing's: a screen reader reads out every change.
       const progress = throttled((done, all) => { status.textContent = `Checking: ${done} of ${all} students done…`; });
       const code = version === 3 ? $('check-code').value : '';
-      const job = { job: 'class', key: key.value, roster: $('check-roster').value, version, code, level, tolerances, handins: chosen };
+      const job = { job: 'class', key: key.value, roster: $('check-roster').value, version, code, level, tolerances, scheme, handins: chosen };
       let codeOfZips = null;
       result = await checkInWorker(job, chosen.filter((h) => h.bytes).map((h) => h.bytes.buffer), (news) => {
         if (news.kitCode) codeOfZips = news.kitCode;
@@ -77,22 +78,52 @@ export function setUpCheck(download) {
   });
 }
 
-// A text field per quantity for its tolerance, holding the default one.
+// A text field of the grading table, with a label for screen readers ("Tolerance of x of the charge (cm)").
+function gradingField(id, words, value) {
+  const td = document.createElement('td');
+  const label = document.createElement('label');
+  label.htmlFor = id;
+  label.className = 'visually-hidden';
+  label.textContent = words;
+  const input = document.createElement('input');
+  input.id = id;
+  input.type = 'text';
+  input.value = value;
+  input.autocomplete = 'off';
+  input.spellcheck = false;
+  td.append(label, input);
+  return td;
+}
+
+// A row of the grading table per quantity: its tolerance (the default one), the limit of partial credit
+// (none) and its weight (1).
 function addToleranceFields() {
-  const fields = $('check-tolerances');
+  const body = $('check-grading').tBodies[0];
   for (const q of QUANTITIES) {
-    const p = document.createElement('p');
-    const label = document.createElement('label');
-    label.htmlFor = `check-tolerance-${q.id}`;
-    label.textContent = `${q.label} (${q.unit}) `;
-    const input = document.createElement('input');
-    input.id = `check-tolerance-${q.id}`;
-    input.type = 'text';
-    input.value = DEFAULT_TOLERANCES[q.id];
-    input.autocomplete = 'off';
-    input.spellcheck = false;
-    p.append(label, input);
-    fields.append(p);
+    const tr = document.createElement('tr');
+    const th = document.createElement('th');
+    th.scope = 'row';
+    th.textContent = `${q.label} (${q.unit})`;
+    tr.append(th,
+      gradingField(`check-tolerance-${q.id}`, `Tolerance of ${q.label} (${q.unit})`, DEFAULT_TOLERANCES[q.id]),
+      gradingField(`check-limit-${q.id}`, `No credit beyond, for ${q.label} (${q.unit})`, ''),
+      gradingField(`check-weight-${q.id}`, `Weight of ${q.label}`, '1'));
+    body.append(tr);
+  }
+  $('check-suggest-limits').addEventListener('click', () => {
+    for (const q of QUANTITIES) $(`check-limit-${q.id}`).value = SUGGESTED_LIMITS[q.id];
+  });
+  $('check-clear-limits').addEventListener('click', () => {
+    for (const q of QUANTITIES) $(`check-limit-${q.id}`).value = '';
+  });
+}
+
+// What a field of the grading table holds, read; one that cannot be read throws, naming its quantity.
+function readField(q, what, read) {
+  try {
+    return read();
+  } catch (error) {
+    throw new Error(`${what} of ${q.label}: ${error.message}`, { cause: error });
   }
 }
 
@@ -101,14 +132,25 @@ function tolerancesOf() {
   const tolerances = {};
   for (const q of QUANTITIES) {
     const text = $(`check-tolerance-${q.id}`).value;
-    try {
-      parseTolerance(text);
-    } catch (error) {
-      throw new Error(`Tolerance of ${q.label}: ${error.message}`, { cause: error });
-    }
+    readField(q, 'Tolerance', () => parseTolerance(text));
     tolerances[q.id] = text.trim();
   }
   return tolerances;
+}
+
+// The scheme of the grading table and the choice of what answers are graded on: { limits, weights, gradeOn }.
+function schemeOf(tolerances) {
+  const limits = {};
+  const weights = {};
+  for (const q of QUANTITIES) {
+    const limit = $(`check-limit-${q.id}`).value.trim();
+    if (limit !== '') {
+      readField(q, 'The limit of partial credit', () => limitCheck(limit, tolerances[q.id]));
+      limits[q.id] = limit;
+    }
+    weights[q.id] = readField(q, 'The weight', () => parseWeight($(`check-weight-${q.id}`).value));
+  }
+  return { limits, weights, gradeOn: $('check-grade-on').value };
 }
 
 // The chosen zips: those of the file input and the folder's .zip files, each as { fileName, bytes } or,
@@ -137,12 +179,19 @@ function readable(value, unit) {
   return decimal(value, text.includes('e') ? 6 : (text.split('.')[1] || '').length);
 }
 
-// A cell of an answer: the answer, the true value, and whether it is within tolerance, as text.
+// A cell of an answer: the answer with its stated uncertainty, the true value, whether it is within tolerance
+// (and within the uncertainty) and, when partial, the credit, as text.
 function answerCell(entry, unit) {
   const answer = entry.answer === null ? { shown: 'no answer', spoken: 'no answer' } : readable(entry.answer, unit);
+  const plusMinus = entry.uncertainty == null ? null : readable(entry.uncertainty, unit);
   const truth = readable(entry.truth, unit);
-  const verdict = entry.answer === null ? '' : entry.within ? ', within' : ', off';
-  return valueCell({ shown: `${answer.shown} (true ${truth.shown}${verdict})`, spoken: `${answer.spoken} (true ${truth.spoken}${verdict})` });
+  let verdict = entry.answer === null ? '' : entry.within ? ', within' : ', off';
+  if (entry.withinUncertainty != null) verdict += entry.withinUncertainty ? '; true value within ±' : '; true value outside ±';
+  if (entry.answer !== null && entry.credit > 0 && entry.credit < 1) verdict += `; credit ${entry.credit}`;
+  return valueCell({
+    shown: `${answer.shown}${plusMinus ? ` ± ${plusMinus.shown}` : ''} (true ${truth.shown}${verdict})`,
+    spoken: `${answer.spoken}${plusMinus ? ` plus or minus ${plusMinus.spoken}` : ''} (true ${truth.spoken}${verdict.replace(/±/g, 'the uncertainty')})`,
+  });
 }
 
 // The gradebook: its caption, a row per student and the list of zips that were not checked.
@@ -151,7 +200,7 @@ function fillGradebook(result) {
   const table = $('check-table');
   const units = [...new Set(quantities.map((q) => q.unit))].map((unit) => `${UNIT_WORDS[unit]} (${unit})`);
   table.caption.textContent = `Gradebook at level ${result.level}: each answer with the true value and whether it is within `
-    + `tolerance, in ${units.join(', ')}; the score is the percentage of answers within tolerance.`;
+    + `tolerance, in ${units.join(', ')}; the score is the weighted percentage of credit (by default, of answers within tolerance).`;
   const head = table.tHead.rows[0];
   head.replaceChildren();
   for (const text of ['Student', 'Score', ...quantities.map((q) => SHORT[q.id]), 'Flags and notes']) {

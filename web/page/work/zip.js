@@ -3,7 +3,7 @@
 
 import { archive, readArchive } from '../../core/archive.js';
 import { checkManifest, manifestOf, newShots } from '../../core/check/handin.js';
-import { answersCsv, parseAnswer } from '../../core/answers.js';
+import { answersCsv, parseAnswer, uncertaintyKey } from '../../core/answers.js';
 import { downloadName } from '../../core/labfile.js';
 import { version as PAGE_VERSION } from '../../package.json';
 import { save } from '../downloads.js';
@@ -25,7 +25,7 @@ export function setUpDownloadAll(tabs, answers, student) {
     const typed = answers.typed();
     const texts = Object.values(typed).filter((text) => text.trim() !== '');
     // Only numbers count as answers (the check grades nothing else); any text typed still asks nothing.
-    const given = texts.filter((text) => typeof parseAnswer(text).value === 'number').length;
+    const given = answers.shown.filter((q) => typeof parseAnswer(typed[q.id] ?? '').value === 'number').length;
     if (shots.length === 0 && files.length === 0 && texts.length === 0
       && !(await ask('There are no shots and no results files yet: the zip would hold nothing but empty lists. Save it anyway?', 'Save the zip'))) return;
     const name = downloadName($('your-name').value, 'bench-experiments.zip');
@@ -47,7 +47,8 @@ function bringBackFrom(zip, tabs, answers, chosenName, note) {
   }
   const files = tabs.springbox.bringBack(zip.files);
   const here = zip.shots.length - shots.length + zip.files.length - files;
-  const typed = zip.answers ? Object.fromEntries([...zip.answers].map(([id, a]) => [id, a.typed])) : {};
+  const typed = zip.answers
+    ? Object.fromEntries([...zip.answers].flatMap(([id, a]) => [[id, a.typed], [uncertaintyKey(id), a.uncertaintyTyped]])) : {};
   const filled = answers.fill(typed, { onlyEmpty: true, save: true });
   const brought = [counted(shots.length, 'shot'), counted(files, 'results file'), ...(filled ? [counted(filled, 'answer')] : [])];
   return `Brought back ${brought.slice(0, -1).join(', ')} and ${brought.at(-1)} from ${chosenName}`

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { answersCsv, parseAnswer, readAnswersCsv } from '../../core/answers.js';
+import { answersCsv, parseAnswer, parseUncertainty, readAnswersCsv } from '../../core/answers.js';
 import { csvField, csvText, parseCsv } from '../../core/csv.js';
 import { DEFAULT_LEVEL, LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 
@@ -104,21 +104,50 @@ test('the true values are in the students\' units: cm in front of the screen, kg
   for (const [id, value] of Object.entries(expected)) assert.ok(Math.abs(truth[id] - value) <= 1e-12 * Math.abs(value), `${id}: ${truth[id]}`);
 });
 
-test('answers.csv holds one row per quantity of the level, the number read and the text as typed, and reads back', () => {
-  const typed = { charge_x_cm: '12,5', charge_y_cm: '-3', total_mass_kg: 'about 2', box_kg: '1.5' };
+test('answers.csv holds one row per quantity of the level, the numbers read and the texts as typed, and reads back', () => {
+  const typed = {
+    charge_x_cm: '12,5', charge_x_cm_uncertainty: '0,2', charge_y_cm: '-3', charge_y_cm_uncertainty: '± 10%',
+    total_mass_kg: 'about 2', total_mass_kg_uncertainty: 'a bit', box_kg: '1.5',
+  };
   const csv = answersCsv(1, typed);
-  assert.equal(csv, 'quantity,label,unit,answer,typed\r\n'
-    + 'charge_x_cm,x of the charge,cm,12.5,"12,5"\r\n'
-    + "charge_y_cm,y of the charge,cm,-3,'-3\r\n"
-    + 'total_mass_kg,Total mass (box and both masses),kg,,about 2\r\n');
+  // 10 % of -3 cm is 0.3 cm.
+  assert.equal(csv, 'quantity,label,unit,answer,typed,uncertainty,uncertainty_typed\r\n'
+    + 'charge_x_cm,x of the charge,cm,12.5,"12,5",0.2,"0,2"\r\n'
+    + "charge_y_cm,y of the charge,cm,-3,'-3,0.3,± 10%\r\n"
+    + 'total_mass_kg,Total mass (box and both masses),kg,,about 2,,a bit\r\n');
   const back = readAnswersCsv(`\uFEFF${csv}`);
   assert.deepEqual([...back], [
-    ['charge_x_cm', { answer: 12.5, typed: '12,5' }],
-    ['charge_y_cm', { answer: -3, typed: '-3' }],
-    ['total_mass_kg', { answer: null, typed: 'about 2' }],
+    ['charge_x_cm', { answer: 12.5, typed: '12,5', uncertainty: 0.2, uncertaintyTyped: '0,2' }],
+    ['charge_y_cm', { answer: -3, typed: '-3', uncertainty: 0.3, uncertaintyTyped: '± 10%' }],
+    ['total_mass_kg', { answer: null, typed: 'about 2', uncertainty: null, uncertaintyTyped: 'a bit' }],
   ]);
   // A field never typed in is a blank row.
-  assert.match(answersCsv(2, {}), /\r\nlower_mass_kg,Lower mass,kg,,\r\n$/);
+  assert.match(answersCsv(2, {}), /\r\nlower_mass_kg,Lower mass,kg,,,,\r\n$/);
+  // A file of a page before uncertainties reads with none; a negative uncertainty is none.
+  const old = readAnswersCsv('quantity,label,unit,answer,typed\ncharge_x_cm,x,cm,1.5,1.5\n');
+  assert.deepEqual(old.get('charge_x_cm'), { answer: 1.5, typed: '1.5', uncertainty: null, uncertaintyTyped: '' });
+  const negative = readAnswersCsv('quantity,label,unit,answer,typed,uncertainty,uncertainty_typed\ncharge_x_cm,x,cm,1.5,1.5,-0.1,-0.1\n');
+  assert.equal(negative.get('charge_x_cm').uncertainty, null);
+});
+
+test('an uncertainty as typed: in the answer\'s unit or a percentage of the answer, never below 0', () => {
+  const cases = [
+    // typed, answer, value or error
+    ['0.2', 5, { value: 0.2 }],
+    ['±0,05', 5, { value: 0.05 }],
+    ['5%', -40, { value: 2 }],
+    ['5 %', null, { value: null }],
+    ['', 5, { value: null }],
+    ['2e-12', -8e-11, { value: 2e-12 }],
+    ['-0.1', 5, /of 0 or more/],
+    ['abc', 5, /not a number/],
+    ['0.1 cm', 5, /number only/],
+  ];
+  for (const [typed, answer, expected] of cases) {
+    const parsed = parseUncertainty(typed, answer);
+    if (expected instanceof RegExp) assert.match(parsed.error ?? '', expected, typed);
+    else assert.deepEqual(parsed, expected, typed);
+  }
 });
 
 test('answers.csv read back takes an answer only as an answer field would: no hexadecimal, no lost digits', () => {
@@ -133,7 +162,8 @@ test('answers.csv read back takes an answer only as an answer field would: no he
 test('answers.csv read back leaves out quantities it does not know and refuses another file', () => {
   const back = readAnswersCsv('quantity,label,unit,answer,typed\nwhatever_cm,W,cm,1,1\ncharge_C,Charge,C,-8.9e-11,-8.9e-11\n'
     + 'box_kg,Box,kg,lots,lots\n');
-  assert.deepEqual([...back], [['charge_C', { answer: -8.9e-11, typed: '-8.9e-11' }], ['box_kg', { answer: null, typed: 'lots' }]]);
+  assert.deepEqual([...back].map(([id, { answer, typed }]) => [id, { answer, typed }]),
+    [['charge_C', { answer: -8.9e-11, typed: '-8.9e-11' }], ['box_kg', { answer: null, typed: 'lots' }]]);
   for (const text of ['', 'voltage_V,aim_x_cm\n1,2\n', 'a,b,c\n']) assert.throws(() => readAnswersCsv(text), /not a list of answers/);
 });
 

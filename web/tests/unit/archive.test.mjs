@@ -66,15 +66,17 @@ test('a zip read back gives its manifest, shots and results files with their tim
 
 test('the answers go in as answers.csv at the zip\'s top level and come back by quantity; a zip without them has none', () => {
   const manifest = { student: 'Ana', level: 1, kit: 2, page_version: '1', fingerprint: '00' };
-  const typed = { charge_x_cm: '1,23', charge_y_cm: '', total_mass_kg: '1.875e0' };
+  const typed = { charge_x_cm: '1,23', charge_x_cm_uncertainty: '0.05', charge_y_cm: '', total_mass_kg: '1.875e0' };
   const zip = archive([], [], Date.UTC(2026, 11, 16, 11), manifest, answersCsv(1, typed));
   const got = unzipSync(zip);
-  assert.equal(strFromU8(got['answers.csv']), '<BOM>quantity,label,unit,answer,typed\r\ncharge_x_cm,x of the charge,cm,1.23,"1,23"\r\n'
-    + 'charge_y_cm,y of the charge,cm,,\r\ntotal_mass_kg,Total mass (box and both masses),kg,1.875,1.875e0\r\n');
+  assert.equal(strFromU8(got['answers.csv']), '<BOM>quantity,label,unit,answer,typed,uncertainty,uncertainty_typed\r\n'
+    + 'charge_x_cm,x of the charge,cm,1.23,"1,23",0.05,0.05\r\n'
+    + 'charge_y_cm,y of the charge,cm,,,,\r\ntotal_mass_kg,Total mass (box and both masses),kg,1.875,1.875e0,,\r\n');
   const back = readArchive(zip);
   assert.deepEqual(back.manifest, manifest);
-  assert.deepEqual([...back.answers], [['charge_x_cm', { answer: 1.23, typed: '1,23' }], ['charge_y_cm', { answer: null, typed: '' }],
-    ['total_mass_kg', { answer: 1.875, typed: '1.875e0' }]]);
+  const none = { uncertainty: null, uncertaintyTyped: '' };
+  assert.deepEqual([...back.answers], [['charge_x_cm', { answer: 1.23, typed: '1,23', uncertainty: 0.05, uncertaintyTyped: '0.05' }],
+    ['charge_y_cm', { answer: null, typed: '', ...none }], ['total_mass_kg', { answer: 1.875, typed: '1.875e0', ...none }]]);
   assert.equal(readArchive(archive([], [], Date.UTC(2026, 0, 1), manifest)).answers, null);
   const damaged = readArchive(zipSync({ ...got, 'answers.csv': strToU8('quantity,"label\n') }));
   assert.equal(damaged.answers, null);

@@ -11,7 +11,7 @@ import { loadReplay } from '../../commands/replay.mjs';
 import { parseCsv } from '../../core/csv.js';
 import { checkClass } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv } from '../../core/check/gradebook.js';
-import { DEFAULT_TOLERANCES, grade, parseTolerance, readTolerancesCsv } from '../../core/check/grading.js';
+import { DEFAULT_TOLERANCES, grade, parseTolerance, readTolerancesCsv, uncertaintyNotes } from '../../core/check/grading.js';
 import { resultsVerdict } from '../../core/check/results_check.js';
 import { shotVerdict } from '../../core/check/shots_check.js';
 import { fingerprint } from '../../core/check/handin.js';
@@ -62,17 +62,66 @@ test('grading: each answer against its true value and tolerance, the score the s
   const { answers: got, score } = grade(APPARATUS, 1, answers, tolerances);
   // 5.63 - 5.43 = 0.2, on the edge: within. -2.31 - -2.10 = -0.21: not. 1.515 - 1.5 = 0.015 = 1 %: within.
   const { relativeError, ...x } = got.charge_x_cm;
-  assert.deepEqual(x, { answer: 5.63, truth: 5.43, error: 0.2, within: true });
+  const none = { uncertainty: null, withinUncertainty: null, uncertaintyTooSmall: false, weight: 1 };
+  assert.deepEqual(x, { answer: 5.63, truth: 5.43, error: 0.2, within: true, credit: 1, ...none });
   assert.ok(Math.abs(relativeError - 0.2 / 5.43) < 1e-11);
   assert.equal(got.charge_y_cm.within, false);
   assert.equal(got.charge_y_cm.error, -0.21);
-  assert.deepEqual(got.total_mass_kg, { answer: 1.515, truth: 1.5, error: 0.015, relativeError: 0.01, within: true });
-  assert.equal(score, 67); // 2 of 3
+  assert.deepEqual(got.total_mass_kg, { answer: 1.515, truth: 1.5, error: 0.015, relativeError: 0.01, within: true, credit: 1, ...none });
+  assert.equal(score, 66.7); // 2 of 3, to one decimal
   // Level 3: twelve quantities, two right, the rest unanswered.
   const level3 = grade(APPARATUS, 3, answers, tolerances);
   assert.equal(Object.keys(level3.answers).length, 12);
-  assert.deepEqual(level3.answers.charge_distance_cm, { answer: null, truth: 12, error: null, relativeError: null, within: false });
-  assert.equal(level3.score, 17);
+  assert.deepEqual(level3.answers.charge_distance_cm, { answer: null, truth: 12, error: null, relativeError: null, within: false, credit: 0, ...none });
+  assert.equal(level3.score, 16.7);
+});
+
+test('partial credit, weights and what an answer is graded on: each score worked out by hand', () => {
+  const tolerances = { ...DEFAULT_TOLERANCES, charge_x_cm: '0.2', charge_y_cm: '0.2', total_mass_kg: '1%' };
+  const given = (answer, uncertainty = null) => ({ answer, uncertainty });
+  // x 0.4 cm off (halfway from its tolerance 0.2 to its limit 0.6), ± 0.5; y right, no uncertainty; the total
+  // mass 0.1 kg off (6.7 %, no limit), ± 0.2 kg.
+  const answers = new Map([['charge_x_cm', given(5.83, 0.5)], ['charge_y_cm', given(-2.1)], ['total_mass_kg', given(1.6, 0.2)]]);
+  const scheme = { limits: { charge_x_cm: '0.6' }, weights: { charge_x_cm: 2 } };
+  const cases = [
+    // gradeOn, credits of x, y and total mass, score: (2·x + y + m) / 4
+    ['tolerance', [0.5, 1, 0], 50],
+    ['uncertainty', [1, 0, 1], 75],
+    ['both', [0.5, 0, 0], 25],
+  ];
+  for (const [gradeOn, credits, score] of cases) {
+    const got = grade(APPARATUS, 1, answers, tolerances, { ...scheme, gradeOn });
+    assert.deepEqual(['charge_x_cm', 'charge_y_cm', 'total_mass_kg'].map((id) => got.answers[id].credit), credits, gradeOn);
+    assert.equal(got.score, score, gradeOn);
+  }
+  const got = grade(APPARATUS, 1, answers, tolerances, scheme);
+  assert.deepEqual([got.answers.charge_x_cm.withinUncertainty, got.answers.charge_y_cm.withinUncertainty, got.answers.total_mass_kg.withinUncertainty],
+    [true, null, true]);
+  // The credit falls linearly: at the limit and beyond, none; a third of the way, two thirds.
+  const at = (x) => grade(APPARATUS, 1, new Map([['charge_x_cm', given(x)]]), tolerances, scheme).answers.charge_x_cm.credit;
+  assert.deepEqual([at(5.63), at(5.23), at(5.43 + 0.2 + 0.4 / 3), at(6.03), at(4.83), at(7)], [1, 1, 0.667, 0, 0, 0]);
+  // Weights of 0 everywhere: no score to give.
+  assert.equal(grade(APPARATUS, 1, answers, tolerances, { weights: { charge_x_cm: 0, charge_y_cm: 0, total_mass_kg: 0 } }).score, 0);
+});
+
+test('a stated uncertainty far below what the apparatus supports is flagged: below a tenth of the plain strategy\'s error', () => {
+  const tolerances = DEFAULT_TOLERANCES;
+  // x: the floor is 0.007 cm; the total mass 0.001 % of 1.5 kg = 0.000015 kg.
+  const cases = [
+    [0.001, 0.00001, [true, true]],
+    [0.007, 0.000015, [false, false]],
+    [0.5, 0.00002, [false, false]],
+  ];
+  for (const [ux, um, expected] of cases) {
+    const answers = new Map([['charge_x_cm', { answer: 5.43, uncertainty: ux }], ['total_mass_kg', { answer: 1.5, uncertainty: um }]]);
+    const got = grade(APPARATUS, 1, answers, tolerances).answers;
+    assert.deepEqual([got.charge_x_cm.uncertaintyTooSmall, got.total_mass_kg.uncertaintyTooSmall], expected, `${ux}, ${um}`);
+    const notes = uncertaintyNotes(got, 1);
+    assert.equal(notes.length, expected.filter(Boolean).length);
+    // The note gives the stated uncertainty and the least supported, never the true value.
+    if (expected[0]) assert.equal(notes[0], 'The uncertainty stated for x of the charge (±0.001 cm) is far smaller than a measurement with this apparatus gives: less than 0.007 cm, a tenth of what the plain strategy reaches.');
+    for (const note of notes) assert.ok(!note.includes('5.43') && !note.includes('1.5 '), note);
+  }
 });
 
 test('a results file is played again on the student\'s apparatus: an honest run passes, one of another total mass is refused', needsReplay, () => {
@@ -210,16 +259,17 @@ test('the gradebook: a byte-order mark, CRLF, the columns in order, names guarde
   };
   const csv = gradebookCsv({ level: 1, rows: [row] });
   assert.ok(csv.startsWith('\uFEFFstudent,flags,charge_x_cm,charge_y_cm,total_mass_kg,score,charge_x_cm_true,charge_x_cm_error,'
-    + 'charge_x_cm_relative_error,charge_x_cm_within,charge_y_cm_true,'));
+    + 'charge_x_cm_relative_error,charge_x_cm_within,charge_x_cm_uncertainty,charge_x_cm_within_uncertainty,charge_x_cm_credit,charge_y_cm_true,'));
   assert.ok(csv.endsWith('\r\n') && !/[^\r]\n/.test(csv));
   const [header, fields] = parseCsv(csv);
-  assert.equal(header.length, 2 + 3 + 1 + 4 * 3 + 1);
+  assert.equal(header.length, 2 + 3 + 1 + 7 * 3 + 1);
   const cell = Object.fromEntries(header.map((h, i) => [h, fields[i]]));
   assert.equal(cell.student, '\'=Zoë Ðorđević');
   assert.equal(cell.flags, 'other-student-file; same-data-as:Bo');
   assert.equal(cell.charge_x_cm, '5.5');
   assert.equal(cell.charge_y_cm, '');
-  assert.equal(cell.score, '33');
+  assert.equal(cell.score, '33.3');
+  assert.deepEqual([cell.charge_x_cm_uncertainty, cell.charge_x_cm_within_uncertainty, cell.charge_x_cm_credit], ['', '', '1']);
   assert.equal(cell.charge_x_cm_true, '5.43');
   assert.equal(cell.charge_x_cm_within, 'yes');
   assert.equal(cell.charge_y_cm_true, '-2.1');

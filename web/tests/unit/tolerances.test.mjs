@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import defaults from '../../tolerances.json' with { type: 'json' };
-import { DEFAULT_TOLERANCES, parseTolerance, readTolerancesCsv } from '../../core/check/grading.js';
+import { DEFAULT_TOLERANCES, parseTolerance, readGradingCsv, readTolerancesCsv } from '../../core/check/grading.js';
 import { QUANTITIES } from '../../core/quantities.js';
 
 const guide = readFileSync(new URL('../../../docs/teachers.md', import.meta.url), 'utf8');
@@ -65,4 +65,24 @@ test('a tolerance is read as an answer is: a comma that may separate thousands, 
   assert.deepEqual(parseTolerance('1,5'), { absolute: 1.5 });
   for (const text of ['1,500', '0x1A', '1e-400', '1e400', '1,500%']) assert.throws(() => parseTolerance(text), /is not a tolerance/, text);
   assert.throws(() => readTolerancesCsv('charge_C,0x1A\n'), { message: /^Line 1 of the tolerances \(charge_C\): "0x1A" is not a tolerance/ });
+});
+
+test('a tolerances file whose header names them gives limits of partial credit and weights; without that header, two fields', () => {
+  const text = 'quantity,tolerance,no_credit_beyond,weight\ncharge_x_cm,0.2,0.5,2\ntotal_mass_kg,1%,,\ncharge_C,25%,"50%",0\n';
+  assert.deepEqual(readGradingCsv(text), {
+    tolerances: { ...DEFAULT_TOLERANCES, charge_x_cm: '0.2', total_mass_kg: '1%', charge_C: '25%' },
+    limits: { charge_x_cm: '0.5', charge_C: '50%' },
+    weights: { charge_x_cm: 2, charge_C: 0 },
+  });
+  // Three columns named: rows of three fields.
+  assert.deepEqual(readGradingCsv('quantity,tolerance,no_credit_beyond\ncharge_y_cm,0.1,0.3\n').limits, { charge_y_cm: '0.3' });
+  const refused = [
+    ['quantity,tolerance,weight\ncharge_x_cm,0.2,2\n', /^The header of the tolerances names quantity, tolerance, weight: it may name quantity, tolerance, no_credit_beyond, weight, in that order/],
+    ['quantity,tolerance,no_credit_beyond,weight\ncharge_x_cm,0.2,0.5\n', /^Line 2 of the tolerances has 3 fields, not 4: write the quantity, a comma and the tolerance and the columns the header names/],
+    ['quantity,tolerance,no_credit_beyond,weight\ncharge_x_cm,0.2,0.1,1\n', /^Line 2 of the tolerances \(charge_x_cm\): the limit "0.1" is smaller than its tolerance "0.2"/],
+    ['quantity,tolerance,no_credit_beyond,weight\ncharge_x_cm,0.2,5%,1\n', /^Line 2 of the tolerances \(charge_x_cm\): the limit "5%" must be written as its tolerance "0.2" is/],
+    ['quantity,tolerance,no_credit_beyond,weight\ncharge_x_cm,0.2,0.4,-1\n', /^Line 2 of the tolerances \(charge_x_cm\): "-1" is not a weight/],
+    ['quantity,tolerance,no_credit_beyond,weight\ncharge_x_cm,,0.4,1\n', /^Line 2 of the tolerances \(charge_x_cm\): "" is not a tolerance/],
+  ];
+  for (const [file, message] of refused) assert.throws(() => readGradingCsv(file), { message }, file);
 });
