@@ -191,7 +191,8 @@ function stiffnessAtRest(k0, k1, load) {
   return k0 + 2 * k1 * e;
 }
 
-const secret = await kitSecret(options.key);
+// The apparatus of a kit of version 2 (one stretch, no kit code): the sample the tolerances were measured on.
+const secret = await kitSecret(options.key, 2);
 const count = Number(options.students);
 const errors = {};
 const note = (id, value) => { (errors[id] ||= []).push(value); };

@@ -1,15 +1,15 @@
 // The teacher's check of a class from the command line: each roster student's zip from "Download all"
 // checked against the student's apparatus and answers graded, written as the gradebook CSV (and, with
-// --xlsx, as a spreadsheet).
+// --xlsx, as a spreadsheet; with --feedback, a feedback sheet for each student).
 //
 //   node class_check.mjs --landing LANDING_JS [--key-file FILE | --key KEY] [--level N] [--tolerances FILE]
 //     [--partial-credit] [--grade-on WHAT] [--kit-version N] [--kit-code CODE] [--out FILE] [--xlsx FILE]
-//     ROSTER_FILE HANDIN...
+//     [--feedback DIR] ROSTER_FILE HANDIN...
 //
 // LANDING_JS is the beamshot solver built for the check (landing.js of the web build); ./run.sh class-check
 // builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
 // hand-ins" writes the same gradebook for the same key, roster and zips (web/core/check/).
-import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
@@ -17,6 +17,7 @@ import { KEY_OPTIONS, UsageError, classKey, kitVersionOf } from './class_key.mjs
 import { loadLanding } from './landing.mjs';
 import { loadReplay } from './replay.mjs';
 import { MAX_HANDIN_BYTES, checkClass } from '../core/check/class_check.js';
+import { feedbackSheets } from '../core/check/feedback.js';
 import { gradebookCsv, gradebookXlsx } from '../core/check/gradebook.js';
 import { GRADE_ON, SUGGESTED_LIMITS, readGradingCsv } from '../core/check/grading.js';
 import { kitCodeOfZips } from '../core/check/kit_code.js';
@@ -74,6 +75,11 @@ Options:
   --out FILE           write the gradebook to FILE
   --xlsx FILE          also write the gradebook to FILE as a spreadsheet
                        (.xlsx): numbers as numbers, names as text
+  --feedback DIR       also write a feedback sheet for each roster student
+                       to DIR (made if missing), named as the student's lab
+                       file (NAME.html): their answers, shots and results
+                       beside their own true values. Hand them out only
+                       after the deadline
   --help               show this help
 `;
 
@@ -94,6 +100,7 @@ try {
       'grade-on': { type: 'string', default: 'tolerance' },
       out: { type: 'string' },
       xlsx: { type: 'string' },
+      feedback: { type: 'string' },
       landing: { type: 'string' },
       help: { type: 'boolean' },
     },
@@ -163,6 +170,10 @@ try {
   if (values.out !== undefined) writeFileSync(values.out, csv);
   else process.stdout.write(csv);
   if (values.xlsx !== undefined) writeFileSync(values.xlsx, await gradebookXlsx(result));
+  if (values.feedback !== undefined) {
+    mkdirSync(values.feedback, { recursive: true });
+    for (const { name, html } of feedbackSheets(result, tolerances, replay)) writeFileSync(join(values.feedback, name), html);
+  }
   for (const { fileName, message } of result.problems) process.stderr.write(`class-check: ${fileName}: ${message}\n`);
   if (result.warning) process.stderr.write(`class-check: ${result.warning}\n`);
   const written = [values.out, values.xlsx].filter((file) => file !== undefined);
@@ -170,7 +181,8 @@ try {
   const missing = result.rows.filter((row) => row.flags.includes('no-hand-in')).length;
   process.stderr.write(`${result.rows.length} student${result.rows.length === 1 ? '' : 's'} checked at level ${result.level}: `
     + `${result.rows.length - missing} handed in, ${missing} missing, ${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked`
-    + `${written.length === 0 ? '' : `; gradebook written to ${written.join(' and ')}`}.\n`);
+    + `${written.length === 0 ? '' : `; gradebook written to ${written.join(' and ')}`}`
+    + `${values.feedback === undefined ? '' : `; feedback sheets written to ${values.feedback}`}.\n`);
 } catch (error) {
   // Zips that do not agree on their level leave the level to the teacher.
   if (error.code === 'LEVEL_NOT_CHOSEN') fail(`${error.message} Give it with --level N.`, 2);

@@ -2,7 +2,10 @@
 // into the page's check-worker block): it makes the kit again from the key and checks the class's zips, or
 // checks one zip for "Bring back work", away from the page, so that the page stays responsive and the check
 // goes on while its tab is hidden.
+import { strToU8, zipSync } from 'fflate';
+
 import { checkClass } from '../core/check/class_check.js';
+import { feedbackSheets } from '../core/check/feedback.js';
 import { wrongData } from '../core/check/findings.js';
 import { kitCodeOfZips } from '../core/check/kit_code.js';
 import { replayOf } from '../core/check/replay.js';
@@ -46,12 +49,23 @@ async function firstWrong(data) {
   return first ?? null;
 }
 
-// Messages: { job: 'class', landingWasm, replayWasm, key, roster, version, code, level, tolerances, scheme, handins }
-// or { job: 'zip', landingWasm, replayWasm, zip, apparatus }. Answers: { kitCode }, { kitMade } and
+// The feedback sheets of a checked class, zipped: each roster student's sheet as <lab file name>, its results
+// files beside the apparatus's own force, played by the replay.
+async function feedbackZip(data) {
+  const replay = await replayOf(labReplay, { wasmBinary: data.replayWasm });
+  const sheets = feedbackSheets({ level: data.level, rows: data.rows }, data.tolerances, replay);
+  return zipSync(Object.fromEntries(sheets.map(({ name, html }) => [name, strToU8(html)])), { level: 6 });
+}
+
+const JOBS = { class: checkOfClass, feedback: feedbackZip, zip: firstWrong };
+
+// Messages: { job: 'class', landingWasm, replayWasm, key, roster, version, code, level, tolerances, scheme,
+// handins }, { job: 'zip', landingWasm, replayWasm, zip, apparatus } or { job: 'feedback', replayWasm, level,
+// rows, tolerances } (a checked class's rows: the zip of feedback sheets). Answers: { kitCode }, { kitMade } and
 // { progress } while a class is checked, then { result } or { error, code }. One job a worker.
 self.onmessage = async ({ data }) => {
   try {
-    postMessage({ result: data.job === 'class' ? await checkOfClass(data) : await firstWrong(data) });
+    postMessage({ result: await (JOBS[data.job] ?? firstWrong)(data) });
   } catch (error) {
     postMessage({ error: error instanceof Error ? error.message : String(error), code: error?.code });
   }

@@ -10,6 +10,7 @@ import { XLSX_TYPE } from '../../core/check/spreadsheet.js';
 import { LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 import { throttled } from '../../core/throttle.js';
 import { checkInWorker } from './checkers.js';
+import { setUpFeedback } from './feedback_page.js';
 import { valueCell } from './value_cell.js';
 
 const $ = (id) => document.getElementById(id);
@@ -59,6 +60,7 @@ export function setUpCheck(download) {
         else progress(...news.progress);
       });
       result.codeOfZips = codeOfZips;
+      result.tolerances = tolerances;
       fillGradebook(result);
       $('check-result').hidden = false;
       status.textContent = checkedSentence(result);
@@ -68,6 +70,7 @@ export function setUpCheck(download) {
       checking = false;
     }
   });
+  setUpFeedback(() => result, download);
   $('check-csv').addEventListener('click', () => download('gradebook.csv', gradebookCsv(result), 'text/csv'));
   $('check-xlsx').addEventListener('click', async () => {
     try {
