@@ -10,6 +10,7 @@ import { XLSX_TYPE } from '../../core/check/spreadsheet.js';
 import { LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 import { throttled } from '../../core/throttle.js';
 import { checkInWorker } from './checkers.js';
+import { showOverview } from './overview_page.js';
 import { valueCell } from './value_cell.js';
 
 const $ = (id) => document.getElementById(id);
@@ -59,6 +60,7 @@ export function setUpCheck(download) {
       });
       result.codeOfZips = codeOfZips;
       fillGradebook(result);
+      showOverview(result, tolerances, download);
       $('check-result').hidden = false;
       status.textContent = checkedSentence(result);
     } catch (error) {
