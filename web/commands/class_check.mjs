@@ -1,10 +1,12 @@
 // The teacher's check of a class from the command line: each roster student's zip from "Download all"
 // checked against the student's apparatus and answers graded, written as the gradebook CSV (and, with
-// --xlsx, as a spreadsheet; with --feedback, a feedback sheet for each student).
+// --xlsx, as a spreadsheet; with --feedback, a feedback sheet for each student; with --overview, the class at a
+// glance; with --moodle, --canvas or --classroom, the scores as that platform's grade-import CSV).
 //
 //   node class_check.mjs --landing LANDING_JS [--key-file FILE | --key KEY] [--level N] [--tolerances FILE]
 //     [--partial-credit] [--grade-on WHAT] [--kit-version N] [--kit-code CODE] [--out FILE] [--xlsx FILE]
-//     [--feedback DIR] ROSTER_FILE HANDIN...
+//     [--feedback DIR] [--overview FILE] [--moodle FILE] [--canvas FILE] [--classroom FILE] [--assignment NAME]
+//     ROSTER_FILE HANDIN...
 //
 // LANDING_JS is the beamshot solver built for the check (landing.js of the web build); ./run.sh class-check
 // builds it first. The class key comes from where class-kit takes it (class_key.mjs). The page's "Check
@@ -20,6 +22,8 @@ import { MAX_HANDIN_BYTES, checkClass } from '../core/check/class_check.js';
 import { feedbackSheets } from '../core/check/feedback.js';
 import { gradebookCsv, gradebookXlsx } from '../core/check/gradebook.js';
 import { GRADE_ON, SUGGESTED_LIMITS, readGradingCsv } from '../core/check/grading.js';
+import { overviewHtml } from '../core/check/overview.js';
+import { DEFAULT_ASSIGNMENT, PLATFORMS, missingSentence } from '../core/check/platforms.js';
 import { kitCodeOfZips } from '../core/check/kit_code.js';
 import { makeKit } from '../core/kit/kit.js';
 import { LEVELS } from '../core/quantities.js';
@@ -80,6 +84,17 @@ Options:
                        file (NAME.html): their answers, shots and results
                        beside their own true values. Hand them out only
                        after the deadline
+  --overview FILE      also write the class at a glance to FILE, an HTML
+                       page: for each quantity the share within tolerance
+                       and a plot of the errors, the flags counted
+  --moodle FILE        also write the scores (points out of 100) as the CSV
+                       of Moodle's grade import
+  --canvas FILE        ... of Canvas's gradebook import
+  --classroom FILE     ... by e-mail address, for Google Classroom
+                       (students are found by the roster's ids; standard
+                       error names those left out, to enter by hand)
+  --assignment NAME    the assignment (grade item) of those files; without
+                       it, "${DEFAULT_ASSIGNMENT}"
   --help               show this help
 `;
 
@@ -101,6 +116,11 @@ try {
       out: { type: 'string' },
       xlsx: { type: 'string' },
       feedback: { type: 'string' },
+      overview: { type: 'string' },
+      moodle: { type: 'string' },
+      canvas: { type: 'string' },
+      classroom: { type: 'string' },
+      assignment: { type: 'string' },
       landing: { type: 'string' },
       help: { type: 'boolean' },
     },
@@ -121,6 +141,12 @@ const level = values.level === undefined ? null : Number(values.level);
 if (level !== null && !LEVELS.includes(level)) fail(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`, 2);
 if (!GRADE_ON.includes(values['grade-on'])) fail(`--grade-on takes ${GRADE_ON.join(', ')}, not "${values['grade-on']}"`, 2);
 if (values.out !== undefined && values.out === values.xlsx) fail('--out and --xlsx name the same file: give each its own', 2);
+const FILE_OPTIONS = ['out', 'xlsx', 'overview', ...Object.keys(PLATFORMS)];
+const files = FILE_OPTIONS.filter((option) => values[option] !== undefined);
+for (const [i, option] of files.entries()) {
+  const other = files.slice(0, i).find((o) => values[o] === values[option]);
+  if (other) fail(`--${other} and --${option} name the same file: give each its own`, 2);
+}
 if (values.landing === undefined || positionals.length < 2) {
   process.stderr.write(HELP);
   process.exit(2);
@@ -174,14 +200,23 @@ try {
     mkdirSync(values.feedback, { recursive: true });
     for (const { name, html } of feedbackSheets(result, tolerances, replay)) writeFileSync(join(values.feedback, name), html);
   }
+  if (values.overview !== undefined) writeFileSync(values.overview, overviewHtml(result, tolerances));
+  for (const [option, { grades }] of Object.entries(PLATFORMS)) {
+    if (values[option] === undefined) continue;
+    const written = grades(result, values.assignment ?? DEFAULT_ASSIGNMENT);
+    writeFileSync(values[option], written.csv);
+    if (written.missing.length > 0) process.stderr.write(`class-check: ${missingSentence(values[option], written)}\n`);
+  }
   for (const { fileName, message } of result.problems) process.stderr.write(`class-check: ${fileName}: ${message}\n`);
   if (result.warning) process.stderr.write(`class-check: ${result.warning}\n`);
-  const written = [values.out, values.xlsx].filter((file) => file !== undefined);
+  const gradebooks = [values.out, values.xlsx].filter((file) => file !== undefined);
+  const others = FILE_OPTIONS.slice(2).map((option) => values[option]).filter((file) => file !== undefined);
   const flagged = result.rows.filter((row) => row.flags.length > 0).length;
   const missing = result.rows.filter((row) => row.flags.includes('no-hand-in')).length;
   process.stderr.write(`${result.rows.length} student${result.rows.length === 1 ? '' : 's'} checked at level ${result.level}: `
     + `${result.rows.length - missing} handed in, ${missing} missing, ${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked`
-    + `${written.length === 0 ? '' : `; gradebook written to ${written.join(' and ')}`}`
+    + `${gradebooks.length === 0 ? '' : `; gradebook written to ${gradebooks.join(' and ')}`}`
+    + `${others.length === 0 ? '' : `; also written: ${others.join(', ')}`}`
     + `${values.feedback === undefined ? '' : `; feedback sheets written to ${values.feedback}`}.\n`);
 } catch (error) {
   // Zips that do not agree on their level leave the level to the teacher.

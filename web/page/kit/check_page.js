@@ -11,6 +11,7 @@ import { LEVELS, QUANTITIES, quantitiesOf } from '../../core/quantities.js';
 import { throttled } from '../../core/throttle.js';
 import { checkInWorker } from './checkers.js';
 import { setUpFeedback } from './feedback_page.js';
+import { showOverview } from './overview_page.js';
 import { valueCell } from './value_cell.js';
 
 const $ = (id) => document.getElementById(id);
@@ -62,6 +63,7 @@ export function setUpCheck(download) {
       result.codeOfZips = codeOfZips;
       result.tolerances = tolerances;
       fillGradebook(result);
+      showOverview(result, tolerances, download);
       $('check-result').hidden = false;
       status.textContent = checkedSentence(result);
     } catch (error) {
