@@ -17,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 
 import { loadLanding } from '../commands/landing.mjs';
 import { loadReplay } from '../commands/replay.mjs';
+import { FLAG_SENTENCES } from '../core/check/gradebook.js';
 import { parseCsv } from '../core/csv.js';
 import { makeKit } from '../core/kit/kit.js';
 import { quantitiesOf } from '../core/quantities.js';
@@ -111,7 +112,7 @@ async function classOverview(browser, url, { dir }) {
   const flagged = (name) => rows.filter((row) => row[header.indexOf('flags')].split('; ').some((f) => f.split(':')[0] === name)).length;
   const flags = await page.evaluate(() => [...document.querySelectorAll('#overview-body > section:last-child tbody tr')].map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
   for (const [flag, count] of flags) equal(count, String(flagged(flag)), `the count of ${flag}`);
-  equal(flags.length, 6, 'every flag listed');
+  equal(flags.length, Object.keys(FLAG_SENTENCES).length, 'every flag listed');
 
   await page.click('#overview-download');
   check((await downloadedBytes(page, 'class-overview.html')).equals(readFileSync(join(dir, 'class-overview.html'))), 'the page\'s overview against the command\'s, byte for byte');

@@ -42,7 +42,7 @@ export const STUDENT_SENTENCES = {
   'two-hand-ins': 'More than one zip was handed in under your name; one of them was graded.',
   'too-little-data': 'Some of your answers are not backed by the data you handed in (not enough shots bent by the charge, or no springbox results file that can tell that quantity). An answer should come from measurements that you hand in with it.',
   'same-data-as': 'Your hand-in holds mostly the same data as another student\'s. Every apparatus is different and every reading has its own noise, so two students\' measurements do not agree by chance.',
-  'uncertainty-too-small': 'For some answers the uncertainty you stated is too small: the true value lies farther from your answer than your ± allows.',
+  'uncertainty-too-small': 'An uncertainty you stated is far smaller than any measurement with your apparatus can give: think again about how large the errors of your measurements really are.',
 };
 
 // The student's sentence of a flag as it stands in a row: by its name alone (what follows a colon may name
@@ -130,7 +130,11 @@ function answersTable(row, level, tolerances) {
   const quantities = quantitiesOf(level);
   /** @type {SheetAnswer[]} */
   const answers = quantities.map((q) => row.answers[q.id]);
-  const columns = { uncertainty: answers.some((a) => a.uncertainty !== undefined), credit: answers.some((a) => typeof a.credit === 'number') };
+  // The uncertainty's column where the student stated one, the credit's where some answer has partial credit.
+  const columns = {
+    uncertainty: answers.some((a) => a.uncertainty != null),
+    credit: answers.some((a) => typeof a.credit === 'number' && a.credit > 0 && a.credit < 1),
+  };
   const head = ['Quantity', 'Your answer', 'True value', 'Error', 'Tolerance', 'Within tolerance'];
   if (columns.uncertainty) head.push('True value within your ±');
   if (columns.credit) head.push('Credit');

@@ -53,11 +53,13 @@ test('the flags counted per student, same-data-as:NAME as same-data-as, every kn
   const counts = Object.fromEntries(classOverview(RESULT).flags.map((f) => [f.flag, f.students]));
   assert.deepEqual(counts, {
     'no-hand-in': 1, 'other-student-file': 1, 'data-not-from-apparatus': 1, 'two-hand-ins': 0, 'too-little-data': 1, 'same-data-as': 2,
+    'uncertainty-too-small': 0,
   });
-  // A flag the gradebook does not list yet is counted after the others; one flag twice in a row counts once.
-  const rows = [{ ...ROWS[0], flags: ['uncertainty-too-small', 'same-data-as:A', 'same-data-as:B'] }];
+  // A flag the gradebook does not list is counted after the others; one flag twice in a row counts once.
+  const rows = [{ ...ROWS[0], flags: ['made-up-flag', 'same-data-as:A', 'same-data-as:B'] }];
   const more = classOverview({ level: 1, rows }).flags;
-  assert.deepEqual(more.slice(-2).map((f) => [f.flag, f.students]), [['same-data-as', 1], ['uncertainty-too-small', 1]]);
+  assert.deepEqual(more.slice(-2).map((f) => [f.flag, f.students]), [['uncertainty-too-small', 0], ['made-up-flag', 1]]);
+  assert.equal(more.find((f) => f.flag === 'same-data-as').students, 1);
 });
 
 test('ties among the farthest keep roster order; a class without a hand-in has no share', () => {
