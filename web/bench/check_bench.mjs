@@ -43,11 +43,17 @@ try {
   writeFileSync(join(dir, 'roster.txt'), roster);
 
   const started = performance.now();
-  const run = spawnSync(process.execPath, [join(web, 'commands', 'class_check.mjs'), '--landing', landingFile, 'roster.txt', 'zips', '--out', 'gradebook.csv'],
-    { cwd: dir, encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: KEY } });
+  const command = (...more) => spawnSync(process.execPath, [join(web, 'commands', 'class_check.mjs'), '--landing', landingFile, 'roster.txt', 'zips',
+    '--out', 'gradebook.csv', ...more], { cwd: dir, encoding: 'utf8', env: { ...process.env, CLASS_KIT_KEY: KEY } });
+  const run = command();
   const seconds = (performance.now() - started) / 1000;
   if (run.status !== 0) throw new Error(`class-check failed: ${run.stderr}`);
   console.log(`class-check, ${count} students (${handins.length} zips): ${seconds.toFixed(2)} s, key stretch included`);
+  // The same with the class overview and every student's feedback sheet written too.
+  const withSheets = performance.now();
+  const more = command('--overview', 'overview.html', '--feedback', 'sheets');
+  if (more.status !== 0) throw new Error(`class-check --overview --feedback failed: ${more.stderr}`);
+  console.log(`  with --overview and --feedback: ${((performance.now() - withSheets) / 1000).toFixed(2)} s`);
   // The same in this process, in its parts: the kit made again (the key's stretch), the check itself.
   const t0 = performance.now();
   const again = await makeKit(KEY, roster, { code: CODE });

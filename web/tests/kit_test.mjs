@@ -46,6 +46,9 @@ async function axe(page) {
 
 const KEY = 'Physics 7b, spring term';
 const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n';
+// The kit code of the kit whose files are compared with the native programs: the same apparatus each run, as
+// the comparison's bands are drawn from a few native runs.
+const CODE = '7k2m-q9xd-4hwn-b3tc';
 const TITLE = 'Bench experiments: beamshot and springbox';
 
 // The native programs get the arguments the page gives its programs (the order of the kit's facts, which the
@@ -170,7 +173,7 @@ function commandKit(dir, version = 3, code = undefined) {
 }
 
 async function cliFile(browser, url, { dir }) {
-  const out = commandKit(dir);
+  const out = commandKit(dir, 3, CODE);
   const csv = readFileSync(join(out, 'answer-key.csv'), 'utf8');
   const name = 'Zoë Ðorđević';
   await checkStudentFile(browser, join(out, 'Zoë-Ðorđević.html'), name, keyRow(csv, name));
@@ -183,10 +186,18 @@ async function pageKit(browser, url, { dir }) {
   writeFileSync(lab, readFileSync(join(testPage(options.build), 'bench-experiments.html')));
   const page = await open(browser, `file://${lab}`);
   await makeKit(page, ROSTER, KEY);
-  // A new kit's own code, told on the status line.
-  const status = await page.evaluate(() => document.getElementById('kit-status').textContent);
-  const code = /kit code ([0-9a-z-]{19}):/.exec(status)?.[1];
-  check(code, `the kit code on the status line: ${status}`);
+  // A new kit's own code, told on the status line; a second new kit gets another.
+  const codeShown = () => page.evaluate(() => /kit code ([0-9a-z-]{19}):/.exec(document.getElementById('kit-status').textContent)?.[1]);
+  const first = await codeShown();
+  check(first, 'the new kit\'s code on the status line');
+  await makeKit(page, ROSTER, KEY);
+  const second = await codeShown();
+  check(second && second !== first, `two new kits, two codes: ${first}, ${second}`);
+  // The kit of a code typed (in capitals and blanks) is made again: the kit compared below.
+  await page.evaluate((typed) => { document.getElementById('kit-code').value = typed; }, CODE.toUpperCase().replace(/-/g, ' '));
+  await makeKit(page, ROSTER, KEY);
+  const code = await codeShown();
+  equal(code, CODE, 'the kit code typed');
   await page.evaluate(() => { document.getElementById('guide-details').open = true; });
   await page.waitForFunction(() => document.getElementById('guide').textContent.startsWith('# Teacher\'s guide'));
   await axe(page);

@@ -19,6 +19,8 @@ const options = parseOptions();
 
 const KEY = 'Physics 7b, spring term 2026';
 const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n';
+// The kit code of the kits made here: the same values each run.
+const CODE = '7k2m-q9xd-4hwn-b3tc';
 const STUDENT = 'Zoë Ðorđević';
 const STUDENT_FILE = 'Zoë-Ðorđević.html';
 // What a student might add to the file's address to reach the page's internals, all in one address: a page
@@ -95,7 +97,7 @@ async function labFileCase(browser, url, { dir }) {
 async function commandFile(browser, url, { dir }) {
   writeFileSync(join(dir, 'roster.txt'), ROSTER);
   const out = join(dir, 'kit');
-  const run = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_kit.mjs'), '--key', KEY, '--lab', labFile(dir),
+  const run = spawnSync(process.execPath, [join(here, '..', 'commands', 'class_kit.mjs'), '--key', KEY, '--kit-code', CODE, '--lab', labFile(dir),
     join(dir, 'roster.txt'), out], { encoding: 'utf8' });
   equal(run.status, 0, `class-kit: ${run.stderr}`);
   await noWayIn(browser, join(out, STUDENT_FILE), valueTexts(readFileSync(join(out, 'answer-key.csv'), 'utf8'), STUDENT));
@@ -122,6 +124,7 @@ async function pageFile(browser, url, { dir }) {
     };
   });
   await page.goto(`file://${labFile(dir)}`);
+  await page.evaluate((code) => { document.getElementById('kit-code').value = code; }, CODE);
   await makeKit(page, ROSTER, KEY);
   await page.click('#kit-csv');
   const rows = await page.$$('#kit-table tbody tr button');
