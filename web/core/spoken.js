@@ -72,3 +72,16 @@ export function distanceFromScreen(metres, decimals) {
   const text = `${spoken} cm ${metres < 0 ? 'in front of' : 'behind'} the screen`;
   return { shown: text, spoken: text };
 }
+
+// A number as a person reads it, as the check's gradebook writes it: a charge to three significant digits
+// with its power of ten, anything else with the decimals it has (to six significant digits).
+/**
+ * @param {number} value
+ * @param {string} unit
+ * @returns {Spoken}
+ */
+export function readable(value, unit) {
+  if (unit === 'C' && value !== 0) return scientific(value, Math.floor(Math.log10(Math.abs(value))) - 2);
+  const text = String(Number(value.toPrecision(6)));
+  return decimal(value, text.includes('e') ? 6 : (text.split('.')[1] || '').length);
+}

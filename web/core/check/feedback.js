@@ -6,7 +6,8 @@
 import { safeName } from '../labfile.js';
 import { quantitiesOf } from '../quantities.js';
 import { parseResults } from '../results.js';
-import { esc, readable, tableBox, valueHtml, withUnit } from './feedback_html.js';
+import { readable } from '../spoken.js';
+import { esc, tableBox, valueHtml, withUnit } from './feedback_html.js';
 import { detectorFigure, resultsFigure } from './feedback_plots.js';
 import { DEFAULT_TOLERANCES, toleranceOf } from './grading.js';
 import { sequenceOf } from './replay.js';

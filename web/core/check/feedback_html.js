@@ -1,7 +1,7 @@
 // The pieces of a student's feedback sheet as HTML text: every text escaped, numbers written as a person reads
 // them (and the words a screen reader should say for them), and tables that scroll in a box of their own.
 
-import { decimal, scientific } from '../spoken.js';
+import { readable } from '../spoken.js';
 
 /** @typedef {import('../spoken.js').Spoken} Spoken */
 
@@ -11,19 +11,6 @@ const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\'': 
 // Text made safe to stand in HTML, as an element's content or an attribute's value.
 /** @type {(text: string | number) => string} */
 export const esc = (text) => String(text).replace(/[&<>"']/g, (c) => ENTITIES[c]);
-
-// A number as a person reads it, as the check's gradebook writes it: a charge to three significant digits
-// with its power of ten, anything else with the decimals it has (to six significant digits).
-/**
- * @param {number} value
- * @param {string} unit
- * @returns {Spoken}
- */
-export function readable(value, unit) {
-  if (unit === 'C' && value !== 0) return scientific(value, Math.floor(Math.log10(Math.abs(value))) - 2);
-  const text = String(Number(value.toPrecision(6)));
-  return decimal(value, text.includes('e') ? 6 : (text.split('.')[1] || '').length);
-}
 
 // A number with its unit, and a plus sign when signed and positive (an error).
 /**

@@ -2,7 +2,7 @@
 // checked in a worker (so the page stays responsive, and the check goes on in a hidden tab), the gradebook
 // as a table, as CSV and as a spreadsheet (.xlsx). Names, answers and notes are shown as text only.
 
-import { decimal, scientific } from '../../core/spoken.js';
+import { readable } from '../../core/spoken.js';
 import { MAX_HANDIN_BYTES } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv, gradebookXlsx } from '../../core/check/gradebook.js';
 import { DEFAULT_TOLERANCES, SUGGESTED_LIMITS, limitCheck, parseTolerance, parseWeight } from '../../core/check/grading.js';
@@ -174,14 +174,6 @@ function checkedSentence(result) {
     + `${flagged} flagged, ${result.problems.length} zip${result.problems.length === 1 ? '' : 's'} not checked. The gradebook is below.`
     + `${result.codeOfZips ? ` The kit code, ${result.codeOfZips}, is the one the zips state.` : ''}`
     + `${result.warning ? ` ${result.warning}` : ''}`;
-}
-
-// A number as a person reads it: a charge to three significant digits with its power of ten, anything else
-// with the decimals it has (to six significant digits).
-function readable(value, unit) {
-  if (unit === 'C' && value !== 0) return scientific(value, Math.floor(Math.log10(Math.abs(value))) - 2);
-  const text = String(Number(value.toPrecision(6)));
-  return decimal(value, text.includes('e') ? 6 : (text.split('.')[1] || '').length);
 }
 
 // A cell of an answer: the answer with its stated uncertainty, the true value, whether it is within tolerance
