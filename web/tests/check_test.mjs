@@ -166,6 +166,24 @@ async function classFromFiles(browser, url, { dir }) {
 
   await page.click('#check-csv');
   const bytes = await downloadedBytes(page, 'gradebook.csv');
+
+  // The grading table by keyboard alone: from a row's tolerance to its limit and weight, from the last weight
+  // to the buttons that fill and empty the limits, then to what answers are graded on; each field named.
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  await page.focus('#check-tolerance-charge_x_cm');
+  await page.keyboard.press('Tab');
+  equal(await focused(), 'check-limit-charge_x_cm', 'Tab from x\'s tolerance');
+  equal(await page.$eval('#check-limit-charge_x_cm', (e) => e.labels[0].textContent), 'No credit beyond, for x of the charge (cm)', 'the limit\'s name');
+  await page.focus('#check-weight-lower_k1_N_per_m2');
+  await page.keyboard.press('Tab');
+  equal(await focused(), 'check-suggest-limits', 'Tab from the last weight');
+  await page.keyboard.press('Enter');
+  equal(await page.$eval('#check-limit-charge_x_cm', (e) => e.value), '0.2', 'the suggested limit of x, twice its tolerance');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  equal(await page.$eval('#check-limit-charge_x_cm', (e) => e.value), '', 'no partial credit');
+  await page.keyboard.press('Tab');
+  equal(await focused(), 'check-grade-on', 'Tab to what answers are graded on');
   check(bytes.equals(readFileSync(join(dir, 'gradebook.csv'))), 'the page\'s gradebook against the command\'s, byte for byte');
 
   await page.evaluate(AXE_SOURCE);
