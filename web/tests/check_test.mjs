@@ -9,9 +9,8 @@
 //
 //   node check_test.mjs --build DIR --case class_from_files [--engine chromium|firefox] [--shots DIR]
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
@@ -20,7 +19,7 @@ import { makeKit, studentFile } from '../core/kit/kit.js';
 import { parseCsv } from '../core/csv.js';
 import { shotsCsv } from '../core/shots.js';
 import {
-  HELP_END, VOLTAGE, check, downloadedBytes, equal, launch, openPage, parseOptions, runCase, testPage, type, waitForPrompt, waitUntil,
+  check, downloadedBytes, equal, HELP_END, inTemporaryFolder, launch, openPage, parseOptions, runCase, testPage, type, VOLTAGE, waitForPrompt, waitUntil,
 } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -208,9 +207,6 @@ runCase(options, { class_from_files: classFromFiles }, {
   script: 'check_test.mjs',
   modes: ['file'],
   defaultMode: 'file',
-  serve: () => {
-    const dir = mkdtempSync(join(tmpdir(), 'check-test-'));
-    return { url: null, dir, stop: () => rmSync(dir, { recursive: true, force: true }) };
-  },
+  serve: inTemporaryFolder('check-test-'),
   start: (engine) => launch(engine),
 });

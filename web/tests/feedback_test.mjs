@@ -8,9 +8,8 @@
 //
 //   node feedback_test.mjs --build DIR --case class_sheets [--engine chromium|firefox] [--shots DIR]
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
@@ -20,7 +19,9 @@ import { loadReplay } from '../commands/replay.mjs';
 import { allowedOff } from '../core/check/results_check.js';
 import { makeKit } from '../core/kit/kit.js';
 import { classHandins } from './handins.mjs';
-import { check, downloadedBytes, equal, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil } from './lab.mjs';
+import {
+  check, downloadedBytes, equal, inTemporaryFolder, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil,
+} from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = parseOptions();
@@ -176,9 +177,6 @@ runCase(options, { class_sheets: classSheets }, {
   script: 'feedback_test.mjs',
   modes: ['file'],
   defaultMode: 'file',
-  serve: () => {
-    const dir = mkdtempSync(join(tmpdir(), 'feedback-test-'));
-    return { url: null, dir, stop: () => rmSync(dir, { recursive: true, force: true }) };
-  },
+  serve: inTemporaryFolder('feedback-test-'),
   start: (engine) => launch(engine),
 });

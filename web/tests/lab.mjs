@@ -661,6 +661,13 @@ export function parseOptions(args = process.argv.slice(2)) {
 export const SKIPPED = 77;
 export class Skip extends Error {}
 
+// A case's serve() for tests whose pages open from disk: no address, a temporary folder of the case's own for
+// the files it makes (named prefix and random letters), removed when the case ends.
+export const inTemporaryFolder = (prefix) => () => {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  return { url: null, dir, stop: () => rmSync(dir, { recursive: true, force: true }) };
+};
+
 // main() of a test script: checks the command line (--build DIR --case NAME[,NAME...] [--engine E]
 // [--mode M] [--shots DIR] and the script's required options; screenshots go to DIR/ENGINE/MODE,
 // options.shots), starts the engine once (start(engine, mode, served, names); may throw Skip) and runs each

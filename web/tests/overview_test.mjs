@@ -9,9 +9,8 @@
 //
 //   node overview_test.mjs --build DIR --case class_overview [--engine chromium|firefox] [--shots DIR]
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -22,7 +21,9 @@ import { parseCsv } from '../core/csv.js';
 import { makeKit } from '../core/kit/kit.js';
 import { quantitiesOf } from '../core/quantities.js';
 import { classHandins, rightAnswers } from './handins.mjs';
-import { check, downloadedBytes, equal, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil } from './lab.mjs';
+import {
+  check, downloadedBytes, equal, inTemporaryFolder, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil,
+} from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = parseOptions();
@@ -145,9 +146,6 @@ runCase(options, { class_overview: classOverview }, {
   script: 'overview_test.mjs',
   modes: ['file'],
   defaultMode: 'file',
-  serve: () => {
-    const dir = mkdtempSync(join(tmpdir(), 'overview-test-'));
-    return { url: null, dir, stop: () => rmSync(dir, { recursive: true, force: true }) };
-  },
+  serve: inTemporaryFolder('overview-test-'),
   start: (engine) => launch(engine),
 });

@@ -8,11 +8,10 @@
 //
 // DIR is the web edition's build folder (bench-experiments.html).
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { check, equal, keyRow, launch, makeKit, newPage, parseOptions, runCase } from './lab.mjs';
+import { check, equal, inTemporaryFolder, keyRow, launch, makeKit, newPage, parseOptions, runCase } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const options = parseOptions();
@@ -143,9 +142,6 @@ runCase(options, { lab_file: labFileCase, command_file: commandFile, page_file: 
   script: 'released_test.mjs',
   modes: ['file'],
   defaultMode: 'file',
-  serve: () => {
-    const dir = mkdtempSync(join(tmpdir(), 'released-test-'));
-    return { url: null, dir, stop: () => rmSync(dir, { recursive: true, force: true }) };
-  },
+  serve: inTemporaryFolder('released-test-'),
   start: (engine) => launch(engine),
 });
