@@ -1,0 +1,106 @@
+// The class server's command line: the record in a data folder kept up to date, a class added from a roster and
+// a class key, the teacher's password set.
+//
+//   node server/main.mjs class [--data DIR] [--key-file FILE] [--level N] [--name NAME] [--kit-code CODE] ROSTER_FILE
+//   node server/main.mjs password [--data DIR] --password-file FILE
+import { readFileSync } from 'node:fs';
+import { parseArgs } from 'node:util';
+
+import { UsageError, classKey } from '../web/commands/class_key.mjs';
+import { DEFAULT_LEVEL, LEVELS } from '../web/core/quantities.js';
+import { addClass } from './classes.js';
+import { hashPassword } from './secrets.js';
+import { openStore } from './store.js';
+
+const HELP = `Usage: class-server COMMAND [OPTIONS]
+
+The class server's record, in a data folder (--data DIR, by default
+class-server-data in the current folder, readable by you only):
+
+  class [--key-file FILE] [--level N] [--name NAME] [--kit-code CODE] ROSTER_FILE
+      adds a class: for each name of the roster (one a line, "name,id" as
+      for class-kit) an apparatus of its own, made from the class key as
+      class-kit makes it, and a link and a short code to sign in with.
+      Prints a line per student: the name, a tab and the student's link
+      as a path on the server (/s/LINK). The class key comes from
+      --key-file FILE (its first line), else CLASS_KIT_KEY, else a prompt.
+      --level N is 1, 2 or 3 (the default); --kit-code CODE makes the
+      class of a kit handed out as files (its kit-code.txt), so that its
+      files and the server give the same apparatus.
+  password --password-file FILE
+      sets the teacher's password to the first line of FILE (at least 12
+      characters), kept only as a memory-hard hash.
+`;
+
+const fail = (message, status = 1) => {
+  process.stderr.write(`class-server: ${message}\n`);
+  process.exit(status);
+};
+
+const OPTIONS = {
+  data: { type: 'string', default: 'class-server-data' },
+  key: { type: 'string' },
+  'key-file': { type: 'string' },
+  level: { type: 'string', default: String(DEFAULT_LEVEL) },
+  name: { type: 'string' },
+  'kit-code': { type: 'string' },
+  'password-file': { type: 'string' },
+  help: { type: 'boolean' },
+};
+
+// The teacher's shortest password, in characters.
+const MIN_PASSWORD_LENGTH = 12;
+
+// The class command: a class added, a line per student printed.
+async function classCommand(values, positionals) {
+  const level = Number(values.level);
+  if (!LEVELS.includes(level)) throw new UsageError(`--level takes ${LEVELS.join(', ')}, not "${values.level}"`);
+  if (positionals.length !== 1) throw new UsageError('give one roster file');
+  const roster = readFileSync(positionals[0], 'utf8');
+  const key = await classKey(values, { twice: true });
+  const store = openStore(values.data);
+  try {
+    const added = await addClass(store, { name: values.name, key, roster, level, kitCode: values['kit-code'] ?? '' });
+    for (const { name, link } of added.students) process.stdout.write(`${name}\t/s/${link}\n`);
+    process.stderr.write(`class-server: class ${added.id} added with ${added.students.length} student${added.students.length === 1 ? '' : 's'} at level ${level}, kit code ${added.kitCode}\n`);
+  } finally {
+    store.close();
+  }
+}
+
+// The password command: the teacher's password hashed into the record.
+async function passwordCommand(values) {
+  if (values['password-file'] === undefined) throw new UsageError('give --password-file FILE');
+  const password = readFileSync(values['password-file'], 'utf8').split(/\r\n|\r|\n/)[0];
+  if ([...password].length < MIN_PASSWORD_LENGTH) throw new Error(`The password must have at least ${MIN_PASSWORD_LENGTH} characters.`);
+  const store = openStore(values.data);
+  try {
+    store.setSetting('teacher_password', await hashPassword(password));
+    process.stderr.write('class-server: the teacher\'s password is set\n');
+  } finally {
+    store.close();
+  }
+}
+
+let parsed;
+try {
+  parsed = parseArgs({ allowPositionals: true, options: OPTIONS });
+} catch (error) {
+  process.stderr.write(`class-server: ${error.message}\n\n${HELP}`);
+  process.exit(2);
+}
+const { values, positionals: [command, ...rest] } = parsed;
+if (values.help) {
+  process.stdout.write(HELP);
+  process.exit(0);
+}
+const COMMANDS = { class: classCommand, password: passwordCommand };
+if (!COMMANDS[command]) {
+  process.stderr.write(HELP);
+  process.exit(2);
+}
+try {
+  await COMMANDS[command](values, rest);
+} catch (error) {
+  fail(error.message, error instanceof UsageError ? 2 : 1);
+}
