@@ -2,12 +2,9 @@
 // the student's apparatus, shots against the shot's solver (honest shots fired by the native beamshot never flagged, edited ones
 // flagged), the matching of zips to students with their flags, and the gradebook's CSV.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { loadLanding } from '../../commands/landing.mjs';
-import { loadReplay } from '../../commands/replay.mjs';
 import { parseCsv } from '../../core/csv.js';
 import { checkClass } from '../../core/check/class_check.js';
 import { flagSentence, gradebookCsv } from '../../core/check/gradebook.js';
@@ -23,17 +20,7 @@ import { GRID, RUN_LISTING, handinZip, honestShots, randomSource, restingRun, ri
 import { replayedRun } from '../make_honest_runs.mjs';
 import { FIXTURE_APPARATUS } from '../make_honest_shots.mjs';
 
-// The shot's solver as the web build makes it (LANDING_MODULE, set by CTest, or the usual build folders).
-const landingModule = [process.env.LANDING_MODULE, '../../../build-tests/web-edition/programs/landing.js',
-  '../../../build-web/programs/landing.js'].find((path) => path && existsSync(new URL(path, import.meta.url)));
-const landing = landingModule ? await loadLanding(new URL(landingModule, import.meta.url).pathname) : null;
-const needsSolver = landing ? {} : { skip: 'the shot solver (landing.js of the web build) is not built' };
-// The replay of springbox's results files, beside the solver (REPLAY_MODULE, set by CTest, or the same folders).
-const replayModule = [process.env.REPLAY_MODULE, landingModule && join(dirname(new URL(landingModule, import.meta.url).pathname), 'replay.js')]
-  .find((path) => path && existsSync(path));
-const replay = replayModule ? await loadReplay(replayModule) : null;
-const needsReplay = replay ? {} : { skip: 'the replay (replay.js of the web build) is not built' };
-const needsBoth = landing && replay ? {} : { skip: 'the shot solver or the replay (landing.js, replay.js of the web build) is not built' };
+import { landing, needsBoth, needsReplay, needsSolver, replay } from '../checkers.mjs';
 
 test('tolerances: a distance in the unit or a percentage, anything else refused with a sentence', () => {
   const cases = [['0.2', { absolute: 0.2 }], [' 15% ', { relative: 0.15 }], ['1,5%', { relative: 0.015 }],

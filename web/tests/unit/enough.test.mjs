@@ -3,11 +3,10 @@
 // total mass, a change of acceleration for the box, the ringing after it for the hanging masses and the
 // springs; only answered quantities of the level flagged; honest data never.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import facts from '../../kit-facts.json' with { type: 'json' };
-import { loadLanding } from '../../commands/landing.mjs';
 import { readArchive } from '../../core/archive.js';
 import { BENT_CM, DISTANCE_SPREAD, LEAST_CHANGE, RINGING_S, WHY, tooLittleDataNotes, unsupported, unsupportedAnswers } from '../../core/check/enough.js';
 import { makeKit } from '../../core/kit/kit.js';
@@ -16,11 +15,7 @@ import { parseShotsCsv } from '../../core/shots.js';
 import { GRID, handinZip, honestShots, randomSource, restingRun, rightAnswers } from '../handins.mjs';
 import { FIXTURE_APPARATUS } from '../make_honest_shots.mjs';
 
-// The shot's solver as the web build makes it (LANDING_MODULE, or the usual build folders).
-const landingModule = [process.env.LANDING_MODULE, '../../../build-tests/web-edition/programs/landing.js',
-  '../../../build-web/programs/landing.js'].find((path) => path && existsSync(new URL(path, import.meta.url)));
-const landing = landingModule ? await loadLanding(new URL(landingModule, import.meta.url).pathname) : null;
-const needsSolver = landing ? {} : { skip: 'the shot solver (landing.js of the web build) is not built' };
+import { landing, needsSolver } from '../checkers.mjs';
 
 const fixture = (name) => readFileSync(new URL(`fixtures/${name}`, import.meta.url));
 const fixtureShots = (name) => parseShotsCsv(fixture(`honest_shots_${name}.csv`).toString('utf8'));

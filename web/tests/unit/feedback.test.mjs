@@ -3,11 +3,9 @@
 // the plays given; and playsOf with the check's replay (replay.js of the web build) plays an honest file's
 // own sequence.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { loadReplay } from '../../commands/replay.mjs';
 import { STUDENT_SENTENCES, feedbackSheet, feedbackSheets, playsOf } from '../../core/check/feedback.js';
 import { FLAG_SENTENCES } from '../../core/check/gradebook.js';
 import { grade } from '../../core/check/grading.js';
@@ -15,12 +13,9 @@ import { allowedOff } from '../../core/check/results_check.js';
 import { parseResults } from '../../core/results.js';
 import { HONEST_RUNS, RUN_APPARATUS } from '../make_honest_runs.mjs';
 
+import { needsReplay, replay } from '../checkers.mjs';
+
 const here = (path) => new URL(path, import.meta.url).pathname;
-const replayModule = [process.env.REPLAY_MODULE, process.env.LANDING_MODULE && join(dirname(process.env.LANDING_MODULE), 'replay.js'),
-  here('../../../build-tests/web-edition/programs/replay.js'), here('../../../build-web/programs/replay.js')]
-  .find((path) => path && existsSync(path));
-const replay = replayModule ? await loadReplay(replayModule) : null;
-const needsReplay = replay ? {} : { skip: 'the replay (replay.js of the web build) is not built' };
 
 // An apparatus of round numbers: the charge at (5.43, -2.00) cm, 12.5 cm in front of the screen, -6.63e-11 C;
 // the box 0.8 kg and the masses 0.2 and 0.3 kg (1.3 kg in all).

@@ -3,14 +3,12 @@
 // it copies; shots that beamshot cannot have printed told apart; honest zips read as they were written.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { strToU8, zipSync } from 'fflate';
 
-import { loadLanding } from '../../commands/landing.mjs';
-import { loadReplay } from '../../commands/replay.mjs';
 import { answersCsv, readAnswersCsv } from '../../core/answers.js';
 import { archiveEntries, csvBytes, readArchive } from '../../core/archive.js';
 import { checkClass } from '../../core/check/class_check.js';
@@ -21,14 +19,7 @@ import { resultsCsv } from '../../core/results.js';
 import { parseShotsCsv, unprintable } from '../../core/shots.js';
 import { classHandins, handinZip, randomSource, restingRun } from '../handins.mjs';
 
-const landingModule = [process.env.LANDING_MODULE, '../../../build-tests/web-edition/programs/landing.js',
-  '../../../build-web/programs/landing.js'].find((path) => path && existsSync(new URL(path, import.meta.url)));
-const landing = landingModule ? await loadLanding(new URL(landingModule, import.meta.url).pathname) : null;
-// The replay of springbox, which makes the class's runs: REPLAY_MODULE (set by CTest), or beside the solver.
-const replayModule = [process.env.REPLAY_MODULE, landingModule && join(dirname(new URL(landingModule, import.meta.url).pathname), 'replay.js')]
-  .find((path) => path && existsSync(path));
-const replay = replayModule ? await loadReplay(replayModule) : null;
-const needsBoth = landing && replay ? {} : { skip: 'the shot solver or the replay (landing.js, replay.js of the web build) is not built' };
+import { landing, needsBoth, replay } from '../checkers.mjs';
 
 const NOW = Date.UTC(2026, 11, 17, 12, 0, 0);
 const MANIFEST = { student: 'Ana', level: 1, kit: 2, page_version: 'test', fingerprint: '00' };

@@ -5,24 +5,17 @@
 // its rows are flagged.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 
-import { loadReplay } from '../../commands/replay.mjs';
 import { sequenceOf } from '../../core/check/replay.js';
 import { FORCE_NOISE, FORCE_ROUNDING, MAX_STEPS, allowedOff, resultsVerdict } from '../../core/check/results_check.js';
 import { RESULTS_ROW, parseResults } from '../../core/results.js';
 import { randomSource } from '../handins.mjs';
 import { HONEST_RUNS, RUN_APPARATUS, replayedRun, typedRuns } from '../make_honest_runs.mjs';
 
-// The replay as the web build makes it: REPLAY_MODULE, beside LANDING_MODULE (set by CTest), or the usual
-// build folders.
+import { needsReplay, replay } from '../checkers.mjs';
+
 const here = (path) => new URL(path, import.meta.url).pathname;
-const replayModule = [process.env.REPLAY_MODULE, process.env.LANDING_MODULE && join(dirname(process.env.LANDING_MODULE), 'replay.js'),
-  here('../../../build-tests/web-edition/programs/replay.js'), here('../../../build-web/programs/replay.js')]
-  .find((path) => path && existsSync(path));
-const replay = replayModule ? await loadReplay(replayModule) : null;
-const needsReplay = replay ? {} : { skip: 'the replay (replay.js of the web build) is not built' };
 // The native springbox with a kit's apparatus as arguments, for fresh runs: SPRINGBOX_KIT or the tests' build.
 const kitProgram = [process.env.SPRINGBOX_KIT, here('../../../build-tests/web/tests/springbox_kit')].find((path) => path && existsSync(path));
 const needsProgram = replay && kitProgram ? {} : { skip: 'the replay or the native springbox_kit is not built' };
