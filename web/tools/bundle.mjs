@@ -17,7 +17,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
-import { build } from 'esbuild';
+import { build, transform } from 'esbuild';
 
 const here = join(dirname(fileURLToPath(import.meta.url)), '..');
 const page = join(here, 'page');
@@ -40,6 +40,19 @@ function inlinable(text, what) {
   return text;
 }
 
+// The spreadsheet writer's code without its comments (its legal comments kept, for the notices at the end), as
+// esbuild keeps that package's notes on its workings in the lab file otherwise. Whitespace is taken out with
+// them, which also drops pure annotations: only that package, which relies on none, goes this way.
+const WITHOUT_COMMENTS = {
+  name: 'spreadsheet-writer-without-comments',
+  setup(esbuild) {
+    esbuild.onLoad({ filter: /[\\/]node_modules[\\/]write-excel-file[\\/].*\.[cm]?js$/ }, async ({ path }) => {
+      const { code } = await transform(readFileSync(path, 'utf8'), { loader: 'js', minifyWhitespace: true, legalComments: 'inline' });
+      return { contents: code, loader: 'js' };
+    });
+  },
+};
+
 // The settings of both bundles. The comments naming each bundled file give its path from web/, whatever folder
 // the build runs in, so that the same sources make the same bytes.
 const BUNDLE = {
@@ -48,6 +61,7 @@ const BUNDLE = {
   format: 'iife',
   charset: 'utf8',
   legalComments: 'eof',
+  plugins: [WITHOUT_COMMENTS],
   logLevel: 'warning',
   write: false,
   absWorkingDir: here,
