@@ -9,12 +9,9 @@
 // Cases: axe, keyboard, tree, reflow. What only Chromium's DevTools protocol offers (the accessibility tree,
 // emulated forced colours and touch) is checked in Chromium; in Firefox the same facts are read from the DOM,
 // and its dark theme comes from a preference.
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  HELP_END, NAME_PROMPT_END, PATIENCE, ROW, STATIC_HOST, VOLTAGE, X, Y, check, downloaded, equal, keyRow, launch,
-  makeKit, openPage, parseOptions, runCase, screen, settled, type, waitForEnd, waitForPrompt, waitUntil,
+  AXE_SOURCE, check, downloaded, equal, HELP_END, keyRow, launch, makeKit, NAME_PROMPT_END, openPage, parseOptions, PATIENCE, ROW, runCase, screen, settled, STATIC_HOST, type, VOLTAGE, waitForEnd, waitForPrompt, waitUntil, X, Y,
 } from './lab.mjs';
 import { HELP_AGAIN } from '../core/terminal/announcements.js';
 import { CSV_HEADER } from '../core/shots.js';
@@ -27,10 +24,6 @@ const hosts = mode === 'static' ? [STATIC_HOST] : [];
 
 const HIT = /^Electron detected at \(x, y\) = \((-?\d+\.\d)cm, (-?\d+\.\d)cm\)$/;
 const SUCCESS = 'Experiment ended successfully.';
-
-// axe-core from the project's own node_modules, evaluated in the page (never fetched from elsewhere).
-const require = createRequire(import.meta.url);
-const AXE_SOURCE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 async function axe(page, state) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(AXE_SOURCE);

@@ -7,12 +7,11 @@
 //
 // DIR is the web edition's build folder (its test-only page, test-page/bench-experiments.html).
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync } from 'fflate';
 import {
-  VOLTAGE, check, downloaded, downloadedBytes, equal, makeKit, openPage, parseOptions, runCase, testPage, waitForPrompt, waitUntil,
+  AXE_SOURCE, check, downloaded, downloadedBytes, equal, makeKit, openPage, parseOptions, runCase, testPage, VOLTAGE, waitForPrompt, waitUntil,
 } from './lab.mjs';
 
 const options = parseOptions();
@@ -48,7 +47,6 @@ async function levelOneFile(browser, url, root) {
 }
 
 // axe-core's WCAG 2.1 A and AA rules over both "Your answers" sections.
-const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 async function axe(page) {
   await page.evaluate(AXE_SOURCE);
   const violations = await page.evaluate(async () => {

@@ -10,7 +10,6 @@
 //   node check_test.mjs --build DIR --case class_from_files [--engine chromium|firefox] [--shots DIR]
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
@@ -19,7 +18,7 @@ import { makeKit, studentFile } from '../core/kit/kit.js';
 import { parseCsv } from '../core/csv.js';
 import { shotsCsv } from '../core/shots.js';
 import {
-  check, downloadedBytes, equal, HELP_END, inTemporaryFolder, launch, openPage, parseOptions, runCase, testPage, type, VOLTAGE, waitForPrompt, waitUntil,
+  AXE_SOURCE, check, downloadedBytes, equal, HELP_END, inTemporaryFolder, launch, openPage, parseOptions, runCase, testPage, type, VOLTAGE, waitForPrompt, waitUntil,
 } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -27,7 +26,6 @@ const options = parseOptions();
 const KEY = 'Physics 7b, spring term';
 const ROSTER = 'Anna Virtanen\nBo Ek\nZoë Ðorđević\nLi Wei\n';
 
-const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // cm to one decimal, kept on the detector.
 const onDetector = (cm) => Math.round(Math.max(-19, Math.min(19, cm)) * 10) / 10;

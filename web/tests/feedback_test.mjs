@@ -9,7 +9,6 @@
 //   node feedback_test.mjs --build DIR --case class_sheets [--engine chromium|firefox] [--shots DIR]
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
@@ -20,7 +19,7 @@ import { allowedOff } from '../core/check/results_check.js';
 import { makeKit } from '../core/kit/kit.js';
 import { classHandins } from './handins.mjs';
 import {
-  check, downloadedBytes, equal, inTemporaryFolder, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil,
+  AXE_SOURCE, check, downloadedBytes, equal, inTemporaryFolder, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil,
 } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -28,7 +27,6 @@ const options = parseOptions();
 const KEY = 'Physics 7b, spring term';
 const ROSTER = 'Anna Virtanen\nZoë Ðorđević\n李小龙\nBo Ek\n';
 const CODE = '7k2m-q9xd-4hwn-b3tc';
-const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 // The width of an A4 page's text at the sheet's margins (210 mm less 2 × 14 mm), in CSS pixels.
 const A4_TEXT_WIDTH = Math.floor(((210 - 28) / 25.4) * 96);
 

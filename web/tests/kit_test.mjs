@@ -14,15 +14,13 @@
 // the driver cannot start a browser.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { strFromU8, unzipSync } from 'fflate';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { crc32 } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import {
-  ENGINES, FORCE, PATIENCE, SEPARATOR, check, downloaded, downloadedBytes, equal, keyRow, launch, makeKit, openPage, parseOptions,
-  runCase, runNative, sameOutput, startWebKit, testPage, transcript, type, waitForEnd, waitUntil,
+  AXE_SOURCE, check, downloaded, downloadedBytes, ENGINES, equal, FORCE, keyRow, launch, makeKit, openPage, parseOptions, PATIENCE, runCase, runNative, sameOutput, SEPARATOR, startWebKit, testPage, transcript, type, waitForEnd, waitUntil,
 } from './lab.mjs';
 import { programArguments } from '../core/kit/variant.js';
 
@@ -31,7 +29,6 @@ const options = parseOptions();
 
 // axe-core from the project's own node_modules, evaluated in the page: the WCAG 2.1 A and AA rules over the
 // "For teachers" section with its answer key and the guide open.
-const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 async function axe(page) {
   await page.evaluate(AXE_SOURCE);
   const violations = await page.evaluate(async () => {

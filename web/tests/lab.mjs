@@ -6,6 +6,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import {
   copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync,
 } from 'node:fs';
+import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -656,6 +657,10 @@ const OPTIONS = ['build', 'case', 'engine', 'mode', 'shots', 'beamshot', 'spring
 export function parseOptions(args = process.argv.slice(2)) {
   return parseArgs({ args, options: Object.fromEntries(OPTIONS.map((name) => [name, { type: 'string' }])) }).values;
 }
+
+// axe-core's script from the project's own node_modules, evaluated in a page by the tests that run its
+// accessibility checks (never fetched from elsewhere).
+export const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // A test that cannot run on this machine (CTest's SKIP_RETURN_CODE).
 export const SKIPPED = 77;

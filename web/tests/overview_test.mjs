@@ -10,7 +10,6 @@
 //   node overview_test.mjs --build DIR --case class_overview [--engine chromium|firefox] [--shots DIR]
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -22,7 +21,7 @@ import { makeKit } from '../core/kit/kit.js';
 import { quantitiesOf } from '../core/quantities.js';
 import { classHandins, rightAnswers } from './handins.mjs';
 import {
-  check, downloadedBytes, equal, inTemporaryFolder, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil,
+  AXE_SOURCE, check, downloadedBytes, equal, inTemporaryFolder, launch, newPage, openPage, parseOptions, runCase, testPage, waitUntil,
 } from './lab.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -30,7 +29,6 @@ const options = parseOptions();
 const KEY = 'Physics 7b, spring term';
 const ROSTER = 'Anna Virtanen,anna.virtanen@school.example\nBo Ek,20231234\nZoë Ðorđević,zoe@school.example\nLi Wei\n';
 const ASSIGNMENT = 'Lab 1, "charges"';
-const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // Each quantity's answers as the zips hold them, worked out from the kit: [student, error], the error in cm for
 // x and y, relative for the total mass. Anna and Zoë typed their own true values (rightAnswers); Bo's zip holds
