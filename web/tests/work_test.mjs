@@ -439,7 +439,17 @@ async function interrupted(browser, urls) {
   page.on('dialog', (d) => { dialogs.push(d.type()); d.accept(); });
   const before = await page.evaluate(() => window.lab.springbox.files.get('/long.txt').length);
   await page.reload();
-  await page.waitForFunction(() => window.lab && window.lab.springbox.terminal.running);
+  await page.waitForFunction(() => window.lab && window.lab.springbox.terminal.running).catch(async (e) => {
+    // What the page shows instead, to tell a page that never started its program from one still loading.
+    const state = await page.evaluate(() => JSON.stringify({
+      url: location.href,
+      readyState: document.readyState,
+      lab: Boolean(window.lab),
+      running: window.lab ? window.lab.springbox.terminal.running : null,
+      notes: [...document.querySelectorAll('[id$="-note"], #kit-damaged, #no-webassembly')].filter((n) => !n.hidden).map((n) => n.id),
+    })).catch((why) => `not readable: ${why}`);
+    throw new Error(`${e.message}; the page after the reload: ${state}; errors in it: ${page.errors.join('; ')}`);
+  });
   equal(dialogs.join(' '), 'beforeunload', 'dialogs on reloading during a run');
   await page.waitForFunction(() => document.querySelector('#springbox-files .file-state')?.textContent === 'interrupted run');
   equal((await fileNames(page)).join(' '), 'long.txt', 'files after the reload');
