@@ -6,6 +6,8 @@ import { join } from 'node:path';
 
 import sqlite from 'node-sqlite3-wasm';
 
+import { RECORD_TABLES, recordOf } from './lab/record.js';
+
 // The migrations in order: a database at version N has had the first N applied. Append, never edit one that
 // has shipped: a data folder of an older server is brought up to date by the ones it lacks.
 const MIGRATIONS = [
@@ -17,6 +19,7 @@ const MIGRATIONS = [
      id INTEGER PRIMARY KEY, class_id INTEGER NOT NULL REFERENCES classes (id), position INTEGER NOT NULL,
      name TEXT NOT NULL, roster_id TEXT NOT NULL, file_name TEXT NOT NULL, seed TEXT NOT NULL,
      link TEXT NOT NULL UNIQUE, code TEXT NOT NULL UNIQUE, UNIQUE (class_id, name));`,
+  RECORD_TABLES,
 ];
 
 const FILE = 'classes.sqlite3';
@@ -35,6 +38,7 @@ const FILE = 'classes.sqlite3';
  * A student as the record keeps it: the seed in base64; link, the secret of the student's link (/s/LINK), and
  * code, the short code typed on the sign-in page.
  * @typedef {object} StoredStudent
+ * @property {number} id
  * @property {number} classId
  * @property {string} name
  * @property {string} rosterId
@@ -90,7 +94,7 @@ function inTransaction(db, work) {
 
 /** @type {(row: any) => StoredStudent} */
 const studentOf = (row) => ({
-  classId: row.class_id, name: row.name, rosterId: row.roster_id, fileName: row.file_name, seed: row.seed, link: row.link, code: row.code,
+  id: row.id, classId: row.class_id, name: row.name, rosterId: row.roster_id, fileName: row.file_name, seed: row.seed, link: row.link, code: row.code,
 });
 
 // The operations on an open database.
@@ -130,6 +134,13 @@ function storeOf(db) {
     },
     // Whether a link or a code is taken already (by any class).
     taken: (link, code) => Boolean(db.get('SELECT 1 AS taken FROM students WHERE link = ? OR code = ?', [link, code])),
+    /** @returns {StoredStudent | null} */
+    student: (id) => {
+      const row = db.get('SELECT * FROM students WHERE id = ?', [id]);
+      return row ? studentOf(row) : null;
+    },
+    // The record of the students' work (lab/record.js).
+    record: recordOf(db, (work) => inTransaction(db, work)),
     close: () => db.close(),
   };
 }

@@ -17,6 +17,7 @@ import { setUpOtherTabs } from './other_tabs.js';
 import { setUpBeamshot } from './beamshot/beamshot.js';
 import { setUpSpringbox } from './springbox/springbox.js';
 import { setUpTabs } from './tabs.js';
+import { programCode } from './program.js';
 import { setUpAnswers } from './work/answers.js';
 import { setUpDownloadAll, setUpBringBack } from './work/zip.js';
 import { setUpWorksheet } from './work/worksheet.js';
@@ -72,8 +73,8 @@ function setUpLab(store, student, level) {
   const others = setUpOtherTabs(storageName(student, location.pathname), changed);
   // Both tabs are laid out before their terminals open, so that xterm.js can measure its characters.
   const tabs = {
-    beamshot: setUpBeamshot(store, student ? student.args.beamshot : [], others.tell),
-    springbox: setUpSpringbox(store, student ? student.args.springbox : [], others.tell),
+    beamshot: setUpBeamshot(store, programCode('beamshot', student ? student.args.beamshot : []), others.tell),
+    springbox: setUpSpringbox(store, programCode('springbox', student ? student.args.springbox : []), others.tell),
   };
   // The sound's scheduling too, for rendering offline.
   if (LAB_TEST_HOOKS) exposeLab({ ...tabs, student, scheduleRows });

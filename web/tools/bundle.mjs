@@ -13,7 +13,7 @@
 // nothing else runs, nothing is fetched, workers come only from the page's own Blob URLs and WebAssembly
 // may be compiled.
 import { createHash } from 'node:crypto';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -23,12 +23,12 @@ const here = join(dirname(fileURLToPath(import.meta.url)), '..');
 const page = join(here, 'page');
 const worker = join(here, 'worker');
 const xterm = join(here, 'node_modules', '@xterm', 'xterm');
-const { values: { 'test-hooks': testHooks }, positionals } = parseArgs({
-  options: { 'test-hooks': { type: 'boolean', default: false } }, allowPositionals: true,
+const { values: { 'test-hooks': testHooks, 'class-page': classPageDir }, positionals } = parseArgs({
+  options: { 'test-hooks': { type: 'boolean', default: false }, 'class-page': { type: 'string' } }, allowPositionals: true,
 });
 const [programDir, noticesFile, output] = positionals;
 if (positionals.length !== 3) {
-  console.error('usage: node tools/bundle.mjs [--test-hooks] PROGRAM_DIR NOTICES OUTPUT.html');
+  console.error('usage: node tools/bundle.mjs [--test-hooks] [--class-page DIR] PROGRAM_DIR NOTICES OUTPUT.html');
   process.exit(2);
 }
 const read = (file) => readFileSync(file, 'utf8');
@@ -125,4 +125,35 @@ const body = [...data, ...scripts.map((text) => `<script>${text}</script>`)].joi
 
 const html = read(join(page, 'index.html'));
 if (!html.includes('<!-- head -->') || !html.includes('<!-- body -->')) throw new Error('index.html lacks its markers');
-writeFileSync(output, html.replace('<!-- head -->', () => head).replace('<!-- body -->', () => body));
+// The lab file has what is marked as the lab file's only; the class server's parts' markers go.
+const labFile = html.replace(/<!-- \/?file-only -->|<!-- class-(notes|footer) -->/g, '');
+writeFileSync(output, labFile.replace('<!-- head -->', () => head).replace('<!-- body -->', () => body));
+
+// The class server's page (--class-page DIR): the same page without what only the lab file has (the
+// programs, bringing work back from a zip, the teacher's part), its script and styles as files of their own
+// (lab.js, lab.css, which the server's Content-Security-Policy allows from its own address), and lab.html with
+// the marker <!-- lab-class --> where the server puts the student's name and class.
+if (classPageDir) {
+  const classBundle = await build({ ...BUNDLE, entryPoints: [join(page, 'class_app.js')], define: { LAB_TEST_HOOKS: String(testHooks) } });
+  const parts = read(join(page, 'class_parts.html'));
+  const part = (name) => {
+    const start = parts.indexOf(`<!-- ${name} -->`);
+    if (start < 0) throw new Error(`class_parts.html lacks ${name}`);
+    const end = parts.indexOf('<!-- class-', start + 1);
+    return parts.slice(start + `<!-- ${name} -->`.length + 1, end < 0 ? parts.length : end).replace(/\n$/, '');
+  };
+  const classHtml = html
+    .replace(/<!-- file-only -->[\s\S]*?<!-- \/file-only -->/g, '')
+    .replace('<!-- class-notes -->', () => part('class-notes'))
+    .replace('<!-- class-footer -->', () => part('class-footer'))
+    .replace('<!-- head -->', '<link rel="stylesheet" href="/lab/lab.css">')
+    .replace('<!-- body -->', () => [
+      '<!-- lab-class -->',
+      block('third-party-notices', 'text/plain', read(noticesFile)),
+      '<script src="/lab/lab.js"></script>',
+    ].join('\n'));
+  mkdirSync(classPageDir, { recursive: true });
+  writeFileSync(join(classPageDir, 'lab.html'), classHtml);
+  writeFileSync(join(classPageDir, 'lab.js'), `'use strict';\n${read(join(worker, 'messages.js'))}\n${classBundle.outputFiles[0].text}`);
+  writeFileSync(join(classPageDir, 'lab.css'), styles.join('\n'));
+}

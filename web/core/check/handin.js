@@ -14,7 +14,7 @@ import { hex } from '../text.js';
 /**
  * The student of a lab file as the hand-in needs it: the name, the seed's 32 bytes, the kit's version, the
  * level the file asks at and the kit code ('' or absent before kits of version 3).
- * @typedef {Pick<import('../kit/kit.js').KitStudent, 'name' | 'seed' | 'version' | 'level'> & { code?: string }} FileStudent
+ * @typedef {Pick<import('../kit/kit.js').KitStudent, 'name' | 'seed' | 'version' | 'level'> & { code?: string, fingerprint?: string }} FileStudent
  */
 
 /**
@@ -77,7 +77,8 @@ export function manifestOf(student, pageVersion) {
     level: student?.level ?? DEFAULT_LEVEL,
     kit: student ? student.version : null,
     page_version: pageVersion,
-    fingerprint: student ? fingerprint(student.seed) : null,
+    // The class server's page is given the fingerprint, never the seed.
+    fingerprint: student ? (student.fingerprint ?? fingerprint(student.seed)) : null,
     ...(student?.code ? { kit_code: student.code } : {}),
   };
 }

@@ -7,7 +7,7 @@ import { ShotLog } from '../../core/shots.js';
 import { storedShots } from '../../core/tabs.js';
 import { csvBytes } from '../../core/archive.js';
 import { DetectorView, fillShotsTable, exploreDetector } from './detector.js';
-import { programCode, makeLifecycle } from '../program.js';
+import { makeLifecycle } from '../program.js';
 import { download } from '../downloads.js';
 import { ask } from '../dialog.js';
 import { unsaved, storing } from '../unsaved.js';
@@ -60,8 +60,9 @@ function keptShots(store, tell, shown) {
   return { log, reread };
 }
 
-// The tab. Returns its terminal, log, view, reread() and dispose() (for the page's end).
-export function setUpBeamshot(store, args, tell) {
+// The tab, its program run from program (program.js or remote/remote_program.js). Returns its terminal, log,
+// view, reread() and dispose() (for the page's end).
+export function setUpBeamshot(store, program, tell) {
   let view = null;
   const { log, reread } = keptShots(store, tell, (shots) => {
     view.draw();
@@ -73,7 +74,6 @@ export function setUpBeamshot(store, args, tell) {
   view = new DetectorView($('detector'), $('detector-tip'), log);
   exploreDetector(view, log);
   const hooks = { output: (text) => log.output(text) };
-  const program = programCode('beamshot', args);
   const terminal = new ProgramTerminal('beamshot', program.code, $('beamshot-terminal'), hooks, LAB_TEST_HOOKS);
   const ended = makeLifecycle('beamshot', terminal);
   hooks.ended = (text) => { log.restart(); ended(text); };

@@ -3,7 +3,7 @@
 
 import { ProgramTerminal } from '../terminal/terminal.js';
 import { nameOf, contents, openFile, writeFile, closeFile } from '../../core/files.js';
-import { programCode, makeLifecycle } from '../program.js';
+import { makeLifecycle } from '../program.js';
 import { unsaved, storing } from '../unsaved.js';
 import { setUpPlotView } from './plot_view.js';
 import { setUpResultsList } from './results_list.js';
@@ -50,13 +50,13 @@ function fileHooks(store, tell, results, view) {
   };
 }
 
-// The tab; tell('files') has the other tabs with this file open read the storage again. Returns its
+// The tab, its program run from program (program.js or remote/remote_program.js); tell('files') has the
+// other tabs with this file open read the storage again. Returns its
 // terminal, files, plotted(), reread(), bringBack(incoming), sound and dispose() (for the page's end).
-export function setUpSpringbox(store, args, tell) {
+export function setUpSpringbox(store, program, tell) {
   const view = setUpPlotView();
   const results = setUpResultsList(store, tell, view);
   const { saver, ...hooks } = fileHooks(store, tell, results, view);
-  const program = programCode('springbox', args);
   const terminal = new ProgramTerminal('springbox', program.code, $('springbox-terminal'), hooks, LAB_TEST_HOOKS);
   const ended = makeLifecycle('springbox', terminal);
   // springbox's help, said once in full and then, while it stays the same, in a sentence: this says it again.

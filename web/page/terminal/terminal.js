@@ -16,6 +16,7 @@ import { Terminal } from '@xterm/xterm';
 import { newLine, editLine, charColumns } from '../../core/terminal/line_discipline.js';
 import { newListener, hear, lineEnded, takeBatch, takeShown, helpText } from '../../core/terminal/announcements.js';
 import { keyForXterm, listenForInput } from '../../core/terminal/terminal_input.js';
+import { ECHO } from '../../core/lab_socket.js';
 import { addReaderParts } from './reader_parts.js';
 import { resizeAtPrompt } from './resize_at_prompt.js';
 
@@ -232,7 +233,8 @@ export class ProgramTerminal {
   // The program's worker, started with its WebAssembly and arguments; its messages go to fromProgram().
   startWorker() {
     const code = this.code();
-    this.worker = new Worker(code.workerUrl);
+    // A program of the class server's page comes with a worker of its own making (remote/remote_program.js).
+    this.worker = code.makeWorker ? code.makeWorker() : new Worker(code.workerUrl);
     this.worker.onmessage = (event) => this.fromProgram(event.data);
     this.worker.onerror = (event) => {
       event.preventDefault();
@@ -253,6 +255,8 @@ export class ProgramTerminal {
   // being reported), the announcement's timer, the resize observer and the listeners. The terminal stays on
   // the screen as it is.
   dispose() {
+    // A run on the class server goes on without this page.
+    if (this.worker && this.worker.detach) this.worker.detach();
     this.stopWorker();
     clearTimeout(this.quietTimer);
     this.quietTimer = null;
@@ -288,6 +292,13 @@ export class ProgramTerminal {
           if (this.hooks.output) this.hooks.output(text);
         }
         break;
+      case ECHO: {
+        // A line typed earlier on this run, shown as its echo was when a page joins the run.
+        const text = new TextDecoder().decode(message.bytes);
+        this.write(withCrLf(message.bytes));
+        if (text.endsWith('\n')) lineEnded(this.listener, text.slice(0, -1));
+        break;
+      }
       case LAB_MESSAGE.FILE_OPEN:
         if (this.hooks.fileOpen) this.hooks.fileOpen(message.path, message.bytes);
         break;
