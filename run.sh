@@ -11,6 +11,9 @@
 #   ./run.sh class-check [--key-file FILE] [--level N] ROSTER_FILE HANDIN... [--out FILE] [--xlsx FILE]
 #     the class's zips checked and graded, the gradebook as CSV and .xlsx (./run.sh class-check --help tells
 #     more)
+#   ./run.sh class-server [serve] [--port N] [--host ADDR] [--data DIR] [--cert FILE --key FILE]   the class
+#     server: the teacher's pages and the students' lab (the web edition built first); also
+#     ./run.sh class-server class ... and ./run.sh class-server password ... (./run.sh class-server --help)
 #   ./run.sh --help
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,6 +63,21 @@ Commands:
                               write the gradebook as CSV to standard output
                               or FILE, and with --xlsx as a spreadsheet
                               (class-check --help tells more)
+  class-server [serve] [--port N] [--host ADDR] [--data DIR]
+               [--cert FILE --key FILE]
+                              build the web edition and start the class
+                              server on http://127.0.0.1:8080 (or ADDR and
+                              port N; --cert and --key serve HTTPS): the
+                              teacher's pages and each student's lab, its
+                              record in DIR (class-server-data in the
+                              current directory by default); while the
+                              teacher has no password it prints a link
+                              that signs the teacher in once to set it
+  class-server class [--key-file FILE] [--level N] [--name NAME] ROSTER_FILE
+  class-server password --password-file FILE
+                              add a class to the server's record, or set
+                              the teacher's password (class-server --help
+                              tells more)
   --help                      show this help
 EOF
 }
@@ -87,6 +105,26 @@ case "$program" in
       exec node "$here/web/commands/class_kit.mjs" --lab "$built/bench-experiments.html" "$@"
     fi
     exec node "$here/web/commands/class_check.mjs" --landing "$built/programs/landing.js" "$@" ;;
+  class-server)
+    shift
+    "$here/scripts/install-deps.sh" web
+    bash "$here/server/tools/install.sh"
+    # Its help needs no build.
+    for arg in "$@"; do [ "$arg" = --help ] && exec node "$here/server/main.mjs" --help; done
+    # serve when no command is given.
+    case "${1:-}" in ''|-*) set -- serve "$@" ;; esac
+    if [ "$1" != serve ]; then exec node "$here/server/main.mjs" "$@"; fi
+    shift
+    # The students' page comes from the web build; its messages only when it fails.
+    log=$(mktemp)
+    if ! site=$("$here/web/tools/build.sh" 2>"$log"); then
+      cat "$log" >&2
+      rm -f "$log"
+      exit 1
+    fi
+    rm -f "$log"
+    built=$(dirname "$site")
+    exec node "$here/server/main.mjs" serve --page "$built/class-page" --programs "$built/programs" "$@" ;;
   -h|--help|help) usage; exit 0 ;;
   *) usage >&2; exit 2 ;;
 esac

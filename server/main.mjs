@@ -1,6 +1,7 @@
-// The class server's command line: the record in a data folder kept up to date, a class added from a roster and
-// a class key, the teacher's password set.
+// The class server's command line: the server itself (the teacher's pages, the students' lab), the record in a
+// data folder kept up to date, a class added from a roster and a class key, the teacher's password set.
 //
+//   node server/main.mjs serve [--port N] [--host ADDR] [--data DIR] [--page DIR] [--programs DIR] [--cert FILE --key FILE]
 //   node server/main.mjs class [--data DIR] [--key-file FILE] [--level N] [--name NAME] [--kit-code CODE] ROSTER_FILE
 //   node server/main.mjs password [--data DIR] --password-file FILE
 import { readFileSync } from 'node:fs';
@@ -9,14 +10,28 @@ import { parseArgs } from 'node:util';
 import { UsageError, classKey } from '../web/commands/class_key.mjs';
 import { DEFAULT_LEVEL, LEVELS } from '../web/core/quantities.js';
 import { addClass } from './classes.js';
+import { makeServer } from './http/app.js';
+import { keepInterruptedRuns, makeLabs } from './lab/bridge.js';
+import { loadPrograms, programsDirOf } from './programs/host.js';
+import { MIN_PASSWORD_LENGTH } from './http/password.js';
 import { hashPassword } from './secrets.js';
 import { openStore } from './store.js';
 
 const HELP = `Usage: class-server COMMAND [OPTIONS]
 
-The class server's record, in a data folder (--data DIR, by default
+The class server and its record, in a data folder (--data DIR, by default
 class-server-data in the current folder, readable by you only):
 
+  serve [--port N] [--host ADDR] [--page DIR] [--programs DIR] [--cert FILE --key FILE]
+      serves the teacher's pages and the students' lab on
+      http://ADDR:N/ (127.0.0.1 and 8080 by default; --host 0.0.0.0
+      serves every network the machine is on). While the teacher has no
+      password, prints a link that signs the teacher in once, within an
+      hour, to set it. --page DIR is the students' page and --programs
+      DIR the programs the server runs for them (the web build's
+      class-page and programs folders; ./run.sh class-server gives
+      both). --cert FILE --key FILE (PEM) serve HTTPS instead. Ctrl+C
+      stops it; a run going then is kept as an interrupted run.
   class [--key-file FILE] [--level N] [--name NAME] [--kit-code CODE] ROSTER_FILE
       adds a class: for each name of the roster (one a line, "name,id" as
       for class-kit) an apparatus of its own, made from the class key as
@@ -45,11 +60,42 @@ const OPTIONS = {
   name: { type: 'string' },
   'kit-code': { type: 'string' },
   'password-file': { type: 'string' },
+  port: { type: 'string', default: '8080' },
+  host: { type: 'string', default: '127.0.0.1' },
+  page: { type: 'string' },
+  programs: { type: 'string' },
+  cert: { type: 'string' },
   help: { type: 'boolean' },
 };
 
-// The teacher's shortest password, in characters.
-const MIN_PASSWORD_LENGTH = 12;
+// The serve command: the server on its address until Ctrl+C (or SIGTERM). --key is the TLS key's file here.
+async function serveCommand(values, positionals) {
+  const port = Number(values.port);
+  if (!/^\d+$/.test(values.port) || port > 65535) throw new UsageError(`--port takes a number from 0 to 65535, not "${values.port}"`);
+  if (positionals.length > 0) throw new UsageError(`serve takes no file ("${positionals[0]}")`);
+  if ((values.cert === undefined) !== (values.key === undefined)) throw new UsageError('give both --cert FILE and --key FILE, or neither');
+  const https = values.cert === undefined ? undefined : { cert: readFileSync(values.cert), key: readFileSync(values.key) };
+  const store = openStore(values.data);
+  // Runs that a stop of the server cut short are kept as interrupted before any page joins again.
+  keepInterruptedRuns(store.record);
+  const labs = makeLabs(store.record, loadPrograms(values.programs ?? programsDirOf()));
+  const log = (line) => process.stderr.write(`class-server: ${line}\n`);
+  const server = await makeServer({ store, studentPage: values.page, log, https, onStudentSocket: (ws, student) => labs.join(ws, student) });
+  try {
+    await server.listen({ port, host: values.host });
+  } catch (error) {
+    store.close();
+    throw error;
+  }
+  const stop = async () => {
+    labs.close();
+    await server.close();
+    store.close();
+    process.exit(0);
+  };
+  process.once('SIGINT', stop);
+  process.once('SIGTERM', stop);
+}
 
 // The class command: a class added, a line per student printed.
 async function classCommand(values, positionals) {
@@ -94,7 +140,7 @@ if (values.help) {
   process.stdout.write(HELP);
   process.exit(0);
 }
-const COMMANDS = { class: classCommand, password: passwordCommand };
+const COMMANDS = { serve: serveCommand, class: classCommand, password: passwordCommand };
 if (!COMMANDS[command]) {
   process.stderr.write(HELP);
   process.exit(2);

@@ -19,6 +19,12 @@ const MIGRATIONS = [
      id INTEGER PRIMARY KEY, class_id INTEGER NOT NULL REFERENCES classes (id), position INTEGER NOT NULL,
      name TEXT NOT NULL, roster_id TEXT NOT NULL, file_name TEXT NOT NULL, seed TEXT NOT NULL,
      link TEXT NOT NULL UNIQUE, code TEXT NOT NULL UNIQUE, UNIQUE (class_id, name));`,
+  // Sign-in sessions: only the SHA-256 of each session's token is kept; times are ISO 8601 texts in UTC.
+  `CREATE TABLE sessions (
+     token_hash TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK (kind IN ('teacher', 'student')),
+     student_id INTEGER REFERENCES students (id), created_at TEXT NOT NULL, seen_at TEXT NOT NULL,
+     expires_at TEXT NOT NULL, CHECK ((kind = 'student') = (student_id IS NOT NULL)));
+   CREATE INDEX sessions_of_students ON sessions (student_id);`,
   RECORD_TABLES,
 ];
 
@@ -32,6 +38,17 @@ const FILE = 'classes.sqlite3';
  * @property {number} level
  * @property {number} kitVersion
  * @property {string} kitCode
+ */
+
+/**
+ * A sign-in session as the record keeps it: studentId null for the teacher's.
+ * @typedef {object} StoredSession
+ * @property {string} tokenHash
+ * @property {'teacher' | 'student'} kind
+ * @property {number | null} studentId
+ * @property {string} createdAt
+ * @property {string} seenAt
+ * @property {string} expiresAt
  */
 
 /**
@@ -92,6 +109,11 @@ function inTransaction(db, work) {
   }
 }
 
+/** @type {(row: any) => StoredSession} */
+const sessionOf = (row) => ({
+  tokenHash: row.token_hash, kind: row.kind, studentId: row.student_id, createdAt: row.created_at, seenAt: row.seen_at, expiresAt: row.expires_at,
+});
+
 /** @type {(row: any) => StoredStudent} */
 const studentOf = (row) => ({
   id: row.id, classId: row.class_id, name: row.name, rosterId: row.roster_id, fileName: row.file_name, seed: row.seed, link: row.link, code: row.code,
@@ -132,13 +154,32 @@ function storeOf(db) {
       const row = db.get('SELECT * FROM students WHERE code = ?', [code]);
       return row ? studentOf(row) : null;
     },
-    // Whether a link or a code is taken already (by any class).
-    taken: (link, code) => Boolean(db.get('SELECT 1 AS taken FROM students WHERE link = ? OR code = ?', [link, code])),
     /** @returns {StoredStudent | null} */
-    student: (id) => {
+    studentById: (id) => {
       const row = db.get('SELECT * FROM students WHERE id = ?', [id]);
       return row ? studentOf(row) : null;
     },
+    // Whether a link or a code is taken already (by any class).
+    taken: (link, code) => Boolean(db.get('SELECT 1 AS taken FROM students WHERE link = ? OR code = ?', [link, code])),
+    /** @param {StoredSession} s */
+    addSession: (s) => db.run('INSERT INTO sessions (token_hash, kind, student_id, created_at, seen_at, expires_at) VALUES (?, ?, ?, ?, ?, ?)',
+      [s.tokenHash, s.kind, s.studentId, s.createdAt, s.seenAt, s.expiresAt]),
+    /** @returns {StoredSession | null} */
+    session: (tokenHash) => {
+      const row = db.get('SELECT * FROM sessions WHERE token_hash = ?', [tokenHash]);
+      return row ? sessionOf(row) : null;
+    },
+    touchSession: (tokenHash, seenAt, expiresAt) => db.run('UPDATE sessions SET seen_at = ?, expires_at = ? WHERE token_hash = ?', [seenAt, expiresAt, tokenHash]),
+    deleteSession: (tokenHash) => db.run('DELETE FROM sessions WHERE token_hash = ?', [tokenHash]),
+    // Sessions whose expiry is at or before now (ISO text) deleted.
+    deleteExpiredSessions: (now) => db.run('DELETE FROM sessions WHERE expires_at <= ?', [now]),
+    // For each student of a class with a session: the last time seen and whether a session is still valid at
+    // now (ISO text).
+    /** @returns {{studentId: number, lastSeen: string, signedIn: boolean}[]} */
+    sessionActivity: (classId, now) => db.all(
+      `SELECT student_id, MAX(seen_at) AS last_seen, MAX(expires_at > ?) AS signed_in FROM sessions
+       JOIN students ON students.id = sessions.student_id WHERE students.class_id = ? GROUP BY student_id`, [now, classId])
+      .map((r) => ({ studentId: r.student_id, lastSeen: r.last_seen, signedIn: r.signed_in === 1 })),
     // The record of the students' work (lab/record.js).
     record: recordOf(db, (work) => inTransaction(db, work)),
     close: () => db.close(),

@@ -53,7 +53,7 @@ test('misuse: a sentence and status 2 (1 for a refused password or key), nothing
     [['class', '--data', 'data', 'roster.txt'], 2, /no class key: give --key-file FILE or set CLASS_KIT_KEY/],
     [['password', '--data', 'data'], 2, /give --password-file FILE/],
     [['password', '--data', 'data', '--password-file', 'short.txt'], 1, /at least 12 characters/],
-    [['serve'], 2, /^Usage: class-server COMMAND/],
+    [['serve-all'], 2, /^Usage: class-server COMMAND/],
     [['class', '--bogus'], 2, /Unknown option '--bogus'/],
   ];
   for (const [args, status, message] of cases) {

@@ -24,14 +24,14 @@ const ROSTER = 'Anna Virtanen,20231234\nZoë Ðorđević\n李小龙\n';
 test('a new record is made at the newest version, readable by its owner only, and kept when opened again', () => {
   const data = join(dir, 'kept');
   const store = openStore(data);
-  assert.equal(store.version(), 2);
+  assert.equal(store.version(), 3);
   store.setSetting('teacher_password', 'x');
   store.setSetting('teacher_password', 'y');
   store.close();
   assert.equal((statSync(data).mode & 0o777).toString(8), '700');
   assert.equal((statSync(join(data, 'classes.sqlite3')).mode & 0o777).toString(8), '600');
   const again = openStore(data);
-  assert.equal(again.version(), 2);
+  assert.equal(again.version(), 3);
   assert.equal(again.setting('teacher_password'), 'y');
   assert.equal(again.setting('nothing'), null);
   again.close();
@@ -43,7 +43,7 @@ test('a record written by a newer server is refused, not changed', () => {
   const db = new sqlite.Database(join(data, 'classes.sqlite3'));
   db.run('INSERT INTO migrations (version, applied_at) VALUES (?, ?)', [7, 'later']);
   db.close();
-  assert.throws(() => openStore(data), /written by a newer class server \(its record is at version 7, this server knows 2\)/);
+  assert.throws(() => openStore(data), /written by a newer class server \(its record is at version 7, this server knows 3\)/);
 });
 
 test('a class: each student the seed the class kit gives, a link and a code of their own, found by either', async () => {
