@@ -5,14 +5,17 @@
 //   node server/main.mjs class [--data DIR] [--key-file FILE] [--level N] [--name NAME] [--kit-code CODE] ROSTER_FILE
 //   node server/main.mjs password [--data DIR] --password-file FILE
 import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { UsageError, classKey } from '../web/commands/class_key.mjs';
+import { loadLanding } from '../web/commands/landing.mjs';
+import { loadReplay } from '../web/commands/replay.mjs';
 import { DEFAULT_LEVEL, LEVELS } from '../web/core/quantities.js';
 import { addClass } from './classes.js';
 import { makeServer } from './http/app.js';
 import { keepInterruptedRuns, makeLabs } from './lab/bridge.js';
-import { loadPrograms, programsDirOf } from './programs/host.js';
+import { DEFAULT_PROGRAMS_DIR, loadPrograms } from './programs/host.js';
 import { MIN_PASSWORD_LENGTH } from './http/password.js';
 import { hashPassword } from './secrets.js';
 import { openStore } from './store.js';
@@ -78,9 +81,16 @@ async function serveCommand(values, positionals) {
   const store = openStore(values.data);
   // Runs that a stop of the server cut short are kept as interrupted before any page joins again.
   keepInterruptedRuns(store.record);
-  const labs = makeLabs(store.record, loadPrograms(values.programs ?? programsDirOf()));
+  const programs = values.programs ?? DEFAULT_PROGRAMS_DIR;
+  const labs = makeLabs(store.record, loadPrograms(programs));
+  // The check's solver and replay, loaded when a check first needs them.
+  let checkers = null;
+  const loadCheckers = () => {
+    checkers ??= { landing: loadLanding(join(programs, 'landing.js')), replay: loadReplay(join(programs, 'replay.js')) };
+    return checkers;
+  };
   const log = (line) => process.stderr.write(`class-server: ${line}\n`);
-  const server = await makeServer({ store, studentPage: values.page, log, https, onStudentSocket: (ws, student) => labs.join(ws, student) });
+  const server = await makeServer({ store, studentPage: values.page, log, https, onStudentSocket: (ws, student) => labs.join(ws, student), checkers: loadCheckers });
   try {
     await server.listen({ port, host: values.host });
   } catch (error) {

@@ -15,6 +15,7 @@ import { messagePage } from './html.js';
 import { liveView } from './live.js';
 import { securityHeaders } from './security.js';
 import { cookieName, cookieOptions } from './sessions.js';
+import { recordRoutes } from './record_routes.js';
 import { oneTimeLinks, signInRoutes } from './sign_in.js';
 import { studentRoutes } from './student.js';
 import { teacherRoutes } from './teacher.js';
@@ -34,6 +35,9 @@ const PAGES = new URL('../pages/', import.meta.url);
 
 const TITLES = { 400: 'Not taken', 401: 'Not signed in', 403: 'Refused', 404: 'Not found', 413: 'Too large', 429: 'Too many attempts', 500: 'Server error', 503: 'Not available' };
 
+// Without the web build's checkers, the check from the record cannot run.
+const noCheckers = () => { throw new Error('the check\'s solver is not on this server'); };
+
 // By default a student's WebSocket is closed at once: "try again later".
 const closeSocket = (/** @type {any} */ ws) => ws.close(1013, 'not available on this server');
 
@@ -41,12 +45,14 @@ const closeSocket = (/** @type {any} */ ws) => ws.close(1013, 'not available on 
  * The server. store: the record (openStore); studentPage: the path of the student's page (an HTML file,
  * read again when it changes); onStudentSocket(ws, student, session): called with each WebSocket that a
  * signed-in student's page opens at /lab/socket (by default closed at once); liveOf(classId): the live
- * view's rows (by default liveView's); log(line): the server's messages (the one-time sign-in link among
- * them); https: {key, cert} to serve over TLS.
+ * view's rows (by default liveView's); checkers(): {landing, replay} for the check from the record (loaded
+ * from the web build's programs); log(line): the server's messages (the one-time sign-in link among them);
+ * https: {key, cert} to serve over TLS.
  * @param {{store: any, studentPage?: string, onStudentSocket?: (ws: any, student: any, session: any) => void,
- *   liveOf?: (classId: number) => any, log?: (line: string) => void, https?: {key: string | Buffer, cert: string | Buffer}}} options
+ *   liveOf?: (classId: number) => any, checkers?: () => {landing: any, replay: any}, log?: (line: string) => void,
+ *   https?: {key: string | Buffer, cert: string | Buffer}}} options
  */
-export async function makeServer({ store, studentPage, onStudentSocket = closeSocket, liveOf, log = (line) => console.log(line), https }) {
+export async function makeServer({ store, studentPage, onStudentSocket = closeSocket, liveOf, checkers = noCheckers, log = (line) => console.log(line), https }) {
   const secure = Boolean(https);
   const app = Fastify({ logger: false, https: https ?? null, bodyLimit: 256 * 1024 });
   const cookie = cookieName(secure);
@@ -88,6 +94,7 @@ export async function makeServer({ store, studentPage, onStudentSocket = closeSo
   signInRoutes(app, context);
   teacherRoutes(app, context);
   studentRoutes(app, { ...context, studentPage, onStudentSocket });
+  recordRoutes(app, { store, checkers });
 
   return {
     // Starts listening; prints the server's address, and the one-time sign-in link while the teacher has

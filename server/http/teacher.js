@@ -63,14 +63,16 @@ const classPage = (stored, students, base) => page({
 <ul class="actions">
 <li><a href="/teacher/classes/${stored.id}/slips">Slips to print</a> (name, code, link and its QR code for each student)</li>
 <li><a href="/teacher/classes/${stored.id}/live">Live view</a></li>
+<li><a href="/teacher/classes/${stored.id}/check">Check from the record</a> (the gradebook) and the students' work as zips</li>
 </ul>
 <p>Each link signs its student in: hand it to that student only.</p>
 <div class="table">
 <table>
 <caption>Students of ${stored.name}</caption>
-<thead><tr><th scope="col">Name</th><th scope="col">Code</th><th scope="col">Link</th></tr></thead>
+<thead><tr><th scope="col">Name</th><th scope="col">Code</th><th scope="col">Link</th><th scope="col">Work</th></tr></thead>
 <tbody>
-${students.map((s) => html`<tr><th scope="row">${s.name}</th><td><code>${s.code}</code></td><td class="link">${base}/s/${s.link}</td></tr>\n`)}</tbody>
+${students.map((s, i) => html`<tr><th scope="row">${s.name}</th><td><code>${s.code}</code></td><td class="link">${base}/s/${s.link}</td>
+<td><a href="/teacher/classes/${stored.id}/students/${i}/work.zip" download>zip<span class="visually-hidden"> of ${s.name}'s work</span></a></td></tr>\n`)}</tbody>
 </table>
 </div>`,
 });
