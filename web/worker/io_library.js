@@ -3,7 +3,7 @@
 mergeInto(LibraryManager.library, {
   // Reading standard input: when no line is waiting, the program sleeps (Asyncify) until the page sends one;
   // every other read is Emscripten's own. pre.js keeps the lines (labInputWaits, labAwaitInput).
-  fd_read__deps: ['$SYSCALLS', '$Asyncify'],
+  fd_read__deps: ['$SYSCALLS', '$Asyncify', '$labResume'],
   fd_read__sig: 'iiiii',
   fd_read: function (fd, iov, iovcnt, pnum) {
     var read = function () {
@@ -21,33 +21,42 @@ mergeInto(LibraryManager.library, {
     var waits = stream && Module.labInputWaits && Module.labInputWaits(stream);
     if (Asyncify.state === Asyncify.State.Normal && !waits) return read();
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.labAwaitInput(function () {
-        // main may return while being rewound from here: then end the program as its return from main
-        // would have (exit runs the exit handlers, flushes the streams and reports the status).
-        Asyncify.asyncPromiseHandlers = {
-          resolve: function (status) {
-            try {
-              exit(status);
-            } catch (e) {
-              if (!(e instanceof ExitStatus)) throw e;
-            }
-          },
-          reject: function (e) {
-            if (!(e instanceof ExitStatus)) throw e;
-          },
-        };
-        wakeUp(read());
-      });
+      Module.labAwaitInput(function () { labResume(wakeUp, read()); });
     });
+  },
+
+  // Wakes a sleeping import with its result (Asyncify). main may return while being rewound from here: then
+  // the program ends as its return from main would have ended it (exit runs the exit handlers, flushes the
+  // streams and reports the status).
+  $labResume__deps: ['$Asyncify'],
+  $labResume: function (wakeUp, result) {
+    Asyncify.asyncPromiseHandlers = {
+      resolve: function (status) {
+        try {
+          exit(status);
+        } catch (e) {
+          if (!(e instanceof ExitStatus)) throw e;
+        }
+      },
+      reject: function (e) {
+        if (!(e instanceof ExitStatus)) throw e;
+      },
+    };
+    wakeUp(result);
   },
 
   // The wall clock. The browser's Date.now() ticks in whole milliseconds, and the programs seed their noise
   // from the clock's microseconds: two shots within one millisecond would draw the same aiming error. Here the
-  // clock reads the page's high-resolution time and never gives the same microsecond twice.
+  // clock reads the page's high-resolution time and never gives the same microsecond twice. (labClockTime
+  // is the clock itself, which the class server's springbox also reads: server/programs/clock_library.js.)
   $labClock: { last: 0 },
-  clock_gettime__deps: ['emscripten_get_now', 'emscripten_get_now_is_monotonic', '$setErrNo', '$labClock'],
+  clock_gettime__deps: ['$labClockTime'],
   clock_gettime__sig: 'iii',
   clock_gettime: function (clk_id, tp) {
+    return labClockTime(clk_id, tp);
+  },
+  $labClockTime__deps: ['emscripten_get_now', 'emscripten_get_now_is_monotonic', '$setErrNo', '$labClock'],
+  $labClockTime: function (clk_id, tp) {
     var micros;
     if (clk_id === {{{ cDefine('CLOCK_REALTIME') }}}) {
       var raw = Math.floor((performance.timeOrigin + performance.now()) * 1000);

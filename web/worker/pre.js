@@ -1,4 +1,5 @@
-// Joins a program compiled with Emscripten to the page. It runs inside the program's worker (worker.js).
+// Joins a program compiled with Emscripten to the page. It runs inside the program's worker (worker.js), or
+// on the class server in its program host (server/programs/host.js).
 //
 // Standard input, output and error are the terminal device /dev/tty of Emscripten's file system. Its read
 // and write operations are replaced here:
@@ -9,17 +10,21 @@
 //   until the page sends one (io_library.js).
 // Results files are ordinary files in the in-memory file system; every open and write of one is copied to
 // the page, which keeps the files (for Download and the plot) even after the program has ended.
+//
+// Everything goes through this program's Module object, so that several programs can run in one JavaScript
+// realm (the class server): Module.labPost(message, transfer) is given by whoever starts the program and
+// takes each message to the page; Module.labLine(bytes) is set here and hands over a line from the page.
 
 /* global Module, FS, TTY, LAB_MESSAGE */
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
-  labTerminalDevice(self.labPost);
-  labCopyResultsFiles(self.labPost);
+  labTerminalDevice(Module.labPost);
+  labCopyResultsFiles(Module.labPost);
 });
 
 // The terminal device's reads and writes, with the page at the other end: the lines the page sends are read
-// (Module.labInputWaits and labAwaitInput let io_library.js sleep until one comes, self.labLine hands one
+// (Module.labInputWaits and labAwaitInput let io_library.js sleep until one comes, Module.labLine hands one
 // over), and what is written goes to the page.
 function labTerminalDevice(post) {
   var pending = new Uint8Array(0); // bytes of the current line not yet read by the program
@@ -33,7 +38,7 @@ function labTerminalDevice(post) {
     resume = done;
     post({ type: LAB_MESSAGE.READ });
   };
-  self.labLine = function (bytes) {
+  Module.labLine = function (bytes) {
     if (bytes === null) endOfInput = true;
     else pending = bytes;
     var wake = resume;
@@ -114,8 +119,8 @@ function labCopyResultsFiles(post) {
 }
 
 Module.onExit = function (status) {
-  self.labPost({ type: LAB_MESSAGE.EXIT, status: status });
+  Module.labPost({ type: LAB_MESSAGE.EXIT, status: status });
 };
 Module.onAbort = function (what) {
-  self.labPost({ type: LAB_MESSAGE.ABORT, what: String(what) });
+  Module.labPost({ type: LAB_MESSAGE.ABORT, what: String(what) });
 };

@@ -10,13 +10,19 @@
 
 /* global LAB_MESSAGE, labProgram */
 
-self.labPost = function (message, transfer) { self.postMessage(message, transfer || []); };
+var program = null; // the program's Module object, once started
 
 self.onmessage = function (event) {
   var message = event.data;
   if (message.type === LAB_MESSAGE.START) {
-    labProgram({ wasmBinary: message.wasm, labTest: message.test, arguments: message.args || [] });
+    program = {
+      wasmBinary: message.wasm,
+      labTest: message.test,
+      arguments: message.args || [],
+      labPost: function (out, transfer) { self.postMessage(out, transfer || []); },
+    };
+    labProgram(program);
   } else if (message.type === LAB_MESSAGE.LINE) {
-    self.labLine(message.bytes);
+    program.labLine(message.bytes);
   }
 };
