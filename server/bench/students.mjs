@@ -75,7 +75,7 @@ export function student(base, link, { rand, shotEvery, runEvery, runSeconds, fig
     shown[program].push(bytes);
     const text = bytes.toString('latin1');
     const now = performance.now();
-    if (program === 'beamshot' && shotSent !== null && /HIT|not detected/.test(text)) {
+    if (program === 'beamshot' && shotSent !== null && /Electron detected|not detected/.test(text)) {
       figures.roundTrips.push(now - shotSent);
       shotSent = null;
     }

@@ -166,7 +166,7 @@ function newLab(record, host, student, gone) {
       decoder: new TextDecoder() };
     record.inTransaction(() => { run.id = record.startRun(student.id, program); });
     runs[program] = run;
-    run.instance = host.startProgram(program, args, (message) => fromProgram(run, message));
+    run.instance = host.startProgram(program, args[program], (message) => fromProgram(run, message));
     return run;
   }
 

@@ -7,6 +7,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { once } from 'node:events';
 import { after, test } from 'node:test';
 
 import { openStore } from '../store.js';
@@ -14,7 +15,8 @@ import { DEFAULT_PROGRAMS_DIR } from '../programs/host.js';
 import { signIn, student } from '../bench/students.mjs';
 
 const here = new URL('..', import.meta.url).pathname;
-const skip = existsSync(join(DEFAULT_PROGRAMS_DIR, 'beamshot_server.js')) ? false : 'the server\'s programs are not built';
+const programs = process.env.LAB_PROGRAMS_DIR || DEFAULT_PROGRAMS_DIR;
+const skip = existsSync(join(programs, 'beamshot_server.js')) ? false : 'the server\'s programs are not built';
 const STUDENTS = 30;
 const PATIENCE = 60000;
 const dir = mkdtempSync(join(tmpdir(), 'class-server-crash-'));
@@ -22,7 +24,7 @@ after(() => rmSync(dir, { recursive: true, force: true }));
 
 // The server started on a free port of 127.0.0.1; resolves with { child, base } once it says where it listens.
 function startServer(data, port = 0) {
-  const child = spawn(process.execPath, [join(here, 'main.mjs'), 'serve', '--host', '127.0.0.1', '--port', String(port), '--data', data],
+  const child = spawn(process.execPath, [join(here, 'main.mjs'), 'serve', '--host', '127.0.0.1', '--port', String(port), '--data', data, '--programs', programs],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   return new Promise((resolve, reject) => {
     let out = '';
@@ -107,15 +109,17 @@ test('killed while 30 students work: what they saw is on the record, and each ca
     const carried = links.map((link, i) => student(base, link, { rand: seeded(100 + i), shotEvery: 200, runEvery: 1e9, runSeconds: 1, figures: after2 }));
     for (const [i, s] of carried.entries()) await s.start(await signIn(base, links[i]));
     const t0 = Date.now();
-    while (carried.some((s) => s.shown.beamshot.length === 0 || !s.shown.beamshot.some((b) => /HIT|not detected/.test(b.toString()))) && Date.now() - t0 < PATIENCE) {
+    while (carried.some((s) => s.shown.beamshot.length === 0 || !s.shown.beamshot.some((b) => /Electron detected|not detected/.test(b.toString()))) && Date.now() - t0 < PATIENCE) {
       await new Promise((r) => { setTimeout(r, 100); });
     }
-    const resumed = carried.filter((s) => s.shown.beamshot.some((b) => /HIT|not detected/.test(b.toString()))).length;
+    const resumed = carried.filter((s) => s.shown.beamshot.some((b) => /Electron detected|not detected/.test(b.toString()))).length;
     for (const s of carried) s.stop();
     console.log(`crash: ${STUDENTS} students, ${figures.roundTrips.length} shots before the kill, ${shownBytes} bytes shown, all on the record; `
       + `${resumed} of ${STUDENTS} pages fired a shot after the restart`);
     assert.equal(resumed, STUDENTS);
   } finally {
+    const ended = once(child, 'exit');
     child.kill('SIGTERM');
+    await ended;
   }
 });

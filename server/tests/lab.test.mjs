@@ -19,7 +19,7 @@ import { readArchive } from '../../web/core/archive.js';
 import { openStore } from '../store.js';
 import { DEFAULT_PROGRAMS_DIR, loadPrograms } from '../programs/host.js';
 
-const programsDir = DEFAULT_PROGRAMS_DIR;
+const programsDir = process.env.LAB_PROGRAMS_DIR || DEFAULT_PROGRAMS_DIR;
 const built = existsSync(join(programsDir, 'beamshot_server.js'));
 const skip = built ? false : `the server's programs are not built (${programsDir})`;
 
@@ -144,7 +144,8 @@ test('a springbox run: its results file on the student\'s list as the program wr
   assert.equal(names[1], '/t.txt');
   // The zip of the record holds both, as Download all would.
   const zip = readArchive(studentZip(store.record, bo, store.classes()[0]));
-  assert.deepEqual(zip.files.map((f) => f.path).sort(), names.slice().sort());
+  assert.deepEqual(zip.files.map((f) => `/${f.name}`).sort(), names.slice().sort());
+  assert.deepEqual([zip.notes, zip.mismatches], [[], []]);
   labs.close();
 });
 
