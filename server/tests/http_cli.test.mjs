@@ -46,5 +46,5 @@ test('serve misused: a sentence and status 2', () => {
     assert.match(r.stderr, message);
   }
   const help = spawnSync(process.execPath, [MAIN, '--help'], { encoding: 'utf8' });
-  assert.match(help.stdout, /^ {2}serve \[--port N\] \[--host ADDR\] \[--page FILE\] \[--cert FILE --key FILE\]$/m);
+  assert.match(help.stdout, /^ {2}serve \[--port N\] \[--host ADDR\] \[--page DIR\] \[--programs DIR\] \[--cert FILE --key FILE\]$/m);
 });
