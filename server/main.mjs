@@ -86,7 +86,8 @@ async function serveCommand(values, positionals) {
   // The check's solver and replay, loaded when a check first needs them.
   let checkers = null;
   const loadCheckers = () => {
-    checkers ??= { landing: loadLanding(join(programs, 'landing.js')), replay: loadReplay(join(programs, 'replay.js')) };
+    checkers ??= Promise.all([loadLanding(join(programs, 'landing.js')), loadReplay(join(programs, 'replay.js'))])
+      .then(([landing, replay]) => ({ landing, replay }));
     return checkers;
   };
   const log = (line) => process.stderr.write(`class-server: ${line}\n`);

@@ -36,7 +36,7 @@ const PAGES = new URL('../pages/', import.meta.url);
 const TITLES = { 400: 'Not taken', 401: 'Not signed in', 403: 'Refused', 404: 'Not found', 413: 'Too large', 429: 'Too many attempts', 500: 'Server error', 503: 'Not available' };
 
 // Without the web build's checkers, the check from the record cannot run.
-const noCheckers = () => { throw new Error('the check\'s solver is not on this server'); };
+const noCheckers = async () => { throw new Error('the check\'s solver is not on this server'); };
 
 // By default a student's WebSocket is closed at once: "try again later".
 const closeSocket = (/** @type {any} */ ws) => ws.close(1013, 'not available on this server');
@@ -49,7 +49,7 @@ const closeSocket = (/** @type {any} */ ws) => ws.close(1013, 'not available on 
  * from the web build's programs); log(line): the server's messages (the one-time sign-in link among them);
  * https: {key, cert} to serve over TLS.
  * @param {{store: any, studentPage?: string, onStudentSocket?: (ws: any, student: any, session: any) => void,
- *   liveOf?: (classId: number) => any, checkers?: () => {landing: any, replay: any}, log?: (line: string) => void,
+ *   liveOf?: (classId: number) => any, checkers?: () => Promise<{landing: any, replay: any}>, log?: (line: string) => void,
  *   https?: {key: string | Buffer, cert: string | Buffer}}} options
  */
 export async function makeServer({ store, studentPage, onStudentSocket = closeSocket, liveOf, checkers = noCheckers, log = (line) => console.log(line), https }) {

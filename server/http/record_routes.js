@@ -54,7 +54,7 @@ ${GRADE_ON.map((g) => html`<option value="${g}">${g}</option>\n`)}</select></p>
 /**
  * The routes.
  * @param {any} app
- * @param {{store: any, checkers: () => {landing: any, replay: any}}} context
+ * @param {{store: any, checkers: () => Promise<{landing: any, replay: any}>}} context
  */
 export function recordRoutes(app, { store, checkers }) {
   app.get('/teacher/classes/:id/check', teacher, (/** @type {any} */ request, /** @type {any} */ reply) => {
@@ -73,7 +73,7 @@ export function recordRoutes(app, { store, checkers }) {
     }
     const limits = body.partial === 'yes' ? { ...SUGGESTED_LIMITS, ...grading.limits } : grading.limits;
     const scheme = { limits, weights: grading.weights, gradeOn: String(body.gradeOn ?? 'tolerance') };
-    const result = await checkFromRecord(store, stored, { ...checkers(), tolerances: grading.tolerances, scheme });
+    const result = await checkFromRecord(store, stored, { ...(await checkers()), tolerances: grading.tolerances, scheme });
     const xlsx = body.format === 'xlsx';
     const name = `${stored.name} gradebook.${xlsx ? 'xlsx' : 'csv'}`;
     return reply.type(xlsx ? 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' : 'text/csv; charset=utf-8')

@@ -180,16 +180,26 @@ function newLab(record, host, student, gone) {
     later(() => { for (const w of writes) w(); }, () => toAll({ type: SOCKET_MESSAGE.CHANGED, what: 'files' }));
   }
 
-  // The run so far, from the record, to a page that joins it: its output and files in order, the lines typed
-  // as echoes, and READ last when the program waits for a line.
+  // The run so far, from the record, to a page that joins it: its output in order, the lines typed as
+  // echoes, the file it is writing, and READ last when the program waits for a line. The files it has closed
+  // are on the page's list already, and the page reads the shots and files again once it has joined (the
+  // output it was sent again tells it of shots it has).
   function replay(socket, run) {
-    for (const e of record.events(run.id)) {
+    const events = record.events(run.id);
+    const writing = new Set();
+    for (const e of events) {
+      if (e.kind === LAB_MESSAGE.FILE_OPEN) writing.add(e.path);
+      else if (e.kind === LAB_MESSAGE.FILE_CLOSE) writing.delete(e.path);
+    }
+    for (const e of events) {
       if (e.kind === LAB_MESSAGE.READ) continue;
+      if (e.path !== null && !writing.has(e.path)) continue;
       const message = e.kind === INPUT ? { type: ECHO, bytes: e.bytes }
         : { type: e.kind, fd: e.fd ?? undefined, path: e.path ?? undefined, position: e.position ?? undefined, bytes: e.bytes ?? undefined };
       send(socket, programMessage(run.program, wire(message)));
     }
     if (run.waiting) send(socket, programMessage(run.program, { type: LAB_MESSAGE.READ }));
+    for (const what of ['shots', 'files']) send(socket, { type: SOCKET_MESSAGE.CHANGED, what });
   }
 
   const ops = {
