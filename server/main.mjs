@@ -78,7 +78,8 @@ async function serveCommand(values, positionals) {
   if (positionals.length > 0) throw new UsageError(`serve takes no file ("${positionals[0]}")`);
   if ((values.cert === undefined) !== (values.key === undefined)) throw new UsageError('give both --cert FILE and --key FILE, or neither');
   const https = values.cert === undefined ? undefined : { cert: readFileSync(values.cert), key: readFileSync(values.key) };
-  const store = openStore(values.data);
+  const log = (line) => process.stderr.write(`class-server: ${line}\n`);
+  const store = openStore(values.data, { server: true, log });
   // Runs that a stop of the server cut short are kept as interrupted before any page joins again.
   keepInterruptedRuns(store.record);
   const programs = values.programs ?? DEFAULT_PROGRAMS_DIR;
@@ -90,7 +91,6 @@ async function serveCommand(values, positionals) {
       .then(([landing, replay]) => ({ landing, replay }));
     return checkers;
   };
-  const log = (line) => process.stderr.write(`class-server: ${line}\n`);
   const server = await makeServer({ store, studentPage: values.page, log, https, onStudentSocket: (ws, student) => labs.join(ws, student), checkers: loadCheckers });
   try {
     await server.listen({ port, host: values.host });

@@ -1,7 +1,7 @@
 // The class server's record: an SQLite database in the server's data folder (classes.sqlite3), its tables made
 // and brought up to date by numbered migrations, each applied once and noted in the database itself.
 
-import { chmodSync, mkdirSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import sqlite from 'node-sqlite3-wasm';
@@ -65,20 +65,73 @@ const FILE = 'classes.sqlite3';
  * @property {string} code
  */
 
+// The database's lock is a folder beside it (FILE.lock), made for each transaction by the SQLite build used
+// here and taken away at its end: a process killed during a transaction leaves it, and the record would stay
+// locked for good. The server notes its process in SERVER_FILE while it runs; a server that starts and finds
+// the one noted gone takes a lock left beside the database away. A lock older than STALE_LOCK_MS (transactions
+// here take milliseconds) is taken away by anyone who opens the record.
+const SERVER_FILE = 'server.pid';
+const STALE_LOCK_MS = 10000;
+
+// Whether a process of this id runs (one of another user counts as running).
+const running = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return error.code === 'EPERM';
+  }
+};
+
+// The server's claim on the data folder: refused while another server runs on it; a lock left by a server
+// that was killed taken away. Returns the function that gives the claim up.
+function claimForServer(dataDir, log) {
+  const file = join(dataDir, SERVER_FILE);
+  let noted = null;
+  try {
+    noted = Number(readFileSync(file, 'utf8'));
+  } catch {
+    // none: no server has run here, or it stopped as it should
+  }
+  if (Number.isInteger(noted) && noted > 0 && noted !== process.pid && running(noted)) {
+    throw new Error(`Another class server (process ${noted}) serves this data folder: stop it first, or give this one a data folder of its own.`);
+  }
+  if (noted !== null && existsSync(join(dataDir, `${FILE}.lock`))) {
+    rmSync(join(dataDir, `${FILE}.lock`), { recursive: true, force: true });
+    log(`the record's lock, left by a server that was stopped during a write (process ${noted}), was taken away; the record is as its last complete write left it`);
+  }
+  writeFileSync(file, `${process.pid}\n`, { mode: 0o600 });
+  return () => rmSync(file, { force: true });
+}
+
+// A lock left long ago (by a process killed during a transaction) taken away.
+function clearStaleLock(dataDir) {
+  const lock = join(dataDir, `${FILE}.lock`);
+  try {
+    if (Date.now() - statSync(lock).mtimeMs > STALE_LOCK_MS) rmSync(lock, { recursive: true, force: true });
+  } catch {
+    // no lock
+  }
+}
+
 // Opens (or makes) the record in the data folder, readable by its owner only, and applies the migrations it
-// lacks. Returns the store's operations; close() ends it.
-export function openStore(dataDir) {
+// lacks. Returns the store's operations; close() ends it. server: the record is opened by the server, which
+// claims the data folder while it runs (log(line) tells of a lock taken away).
+export function openStore(dataDir, { server = false, log = () => {} } = {}) {
   mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   chmodSync(dataDir, 0o700);
+  const release = server ? claimForServer(dataDir, log) : () => {};
+  clearStaleLock(dataDir);
   const db = new sqlite.Database(join(dataDir, FILE));
   chmodSync(join(dataDir, FILE), 0o600);
   try {
     migrate(db);
   } catch (error) {
     db.close();
+    release();
     throw error;
   }
-  return storeOf(db);
+  return storeOf(db, release);
 }
 
 // The version the database is at, and the migrations after it applied, each in a transaction of its own.
@@ -120,7 +173,7 @@ const studentOf = (row) => ({
 });
 
 // The operations on an open database.
-function storeOf(db) {
+function storeOf(db, release) {
   return {
     // The version of the record (the number of migrations applied).
     version: () => db.get('SELECT MAX(version) AS version FROM migrations').version,
@@ -182,6 +235,9 @@ function storeOf(db) {
       .map((r) => ({ studentId: r.student_id, lastSeen: r.last_seen, signedIn: r.signed_in === 1 })),
     // The record of the students' work (lab/record.js).
     record: recordOf(db, (work) => inTransaction(db, work)),
-    close: () => db.close(),
+    close: () => {
+      db.close();
+      release();
+    },
   };
 }

@@ -16,6 +16,8 @@ import { INPUT, filesOfEvents, fileForPage } from './record.js';
 const BURST = 200;
 const PER_SECOND = 50;
 const CLOSE_AFTER_REFUSED = 100;
+// How long a refused write of the record waits before it is tried again, in ms.
+const RETRY_MS = 20;
 // The longest line a page may send, in bytes.
 export const MAX_LINE = 65536;
 
@@ -78,11 +80,19 @@ function newLab(record, host, student, gone) {
     pending.push({ write, after });
     if (!flushing) flushing = setImmediate(flush);
   };
+  // A write the database refuses (locked a moment by another process adding a class) is tried again shortly,
+  // and nothing of it is sent before it is kept.
   function flush() {
     flushing = null;
     const batch = pending;
     pending = [];
-    record.inTransaction(() => { for (const { write } of batch) write(); });
+    try {
+      record.inTransaction(() => { for (const { write } of batch) write(); });
+    } catch {
+      pending = [...batch, ...pending];
+      flushing = setTimeout(flush, RETRY_MS);
+      return;
+    }
     for (const { after } of batch) after();
   }
   const programMessage = (program, message) => ({ type: SOCKET_MESSAGE.PROGRAM, program, message });
@@ -291,6 +301,7 @@ function newLab(record, host, student, gone) {
   function flushNow() {
     if (flushing) {
       clearImmediate(flushing);
+      clearTimeout(flushing);
       flush();
     }
   }

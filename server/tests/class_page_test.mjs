@@ -4,7 +4,7 @@
 // offline gives the same gradebook row. Every HTTP body and socket frame the server sends is searched for
 // the apparatus's values and the seed. The pages pass axe, at desktop and phone width.
 //
-//   node class_page_test.mjs --engine chromium|firefox [--build BUILD_DIR] [--shots DIR]
+//   node class_page_test.mjs --engine chromium|firefox [--build WEB_EDITION_BUILD_DIR] [--shots DIR]
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -26,9 +26,9 @@ import { hashPassword } from '../secrets.js';
 import { openStore } from '../store.js';
 
 const { values: options } = parseArgs({
-  options: { engine: { type: 'string', default: 'chromium' }, build: { type: 'string', default: join(import.meta.dirname, '..', '..', 'build-tests') }, shots: { type: 'string' } },
+  options: { engine: { type: 'string', default: 'chromium' }, build: { type: 'string', default: join(import.meta.dirname, '..', '..', 'build-tests', 'web-edition') }, shots: { type: 'string' } },
 });
-const programs = join(options.build, 'web-edition', 'programs');
+const programs = join(options.build, 'programs');
 const PASSWORD = 'a long teacher password';
 const KEY = 'Physics 7b, spring term, the server';
 const ROSTER = 'Anna Virtanen,20231234\nBo <b>&amp;</b>\n';
@@ -43,7 +43,7 @@ async function startServer(dir) {
   const checkers = async () => ({ landing: await loadLanding(join(programs, 'landing.js')), replay: await loadReplay(join(programs, 'replay.js')) });
   const server = await makeServer({
     store,
-    studentPage: join(options.build, 'web-edition', 'test-page', 'class-page'),
+    studentPage: join(options.build, 'test-page', 'class-page'),
     onStudentSocket: (ws, student) => {
       const send = ws.send.bind(ws);
       ws.send = (data, ...rest) => { sent.push(String(data)); return send(data, ...rest); };

@@ -74,12 +74,15 @@ test('killed while 30 students work: what they saw is on the record, and each ca
   const start = Date.now();
   while (figures.roundTrips.length < 60 && Date.now() - start < PATIENCE) await new Promise((r) => { setTimeout(r, 100); });
   assert.ok(figures.roundTrips.length >= 60, `only ${figures.roundTrips.length} shots came back`);
+  const killed = once(child, 'exit');
   child.kill('SIGKILL');
+  await killed;
   await Promise.all(students.map((s) => s.closed(PATIENCE)));
   for (const s of students) s.stop();
 
-  // Every byte a student was shown is on the record, in the order shown.
-  const store = openStore(data);
+  // Every byte a student was shown is on the record, in the order shown (the record opened as the next
+  // server opens it: a lock the kill left is taken away).
+  const store = openStore(data, { server: true });
   let shownBytes = 0;
   try {
     const stored = store.classes().flatMap((c) => store.students(c.id));

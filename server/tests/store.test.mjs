@@ -1,7 +1,8 @@
 // The class server's record: migrations applied once and kept, a class and its students added and found by
 // link and code, the same apparatus as the class kit's files, the teacher's password as a hash only.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
@@ -91,4 +92,25 @@ test('links and codes: base 32 from the random bytes\' low five bits, without bi
   assert.equal(randomText(8, counting), '01234567');
   assert.equal(newCode(counting), '0123-4567');
   assert.equal(newLink(counting), '0123456789abcdefghjkmnpqrs');
+});
+
+test('a server claims its data folder: a second one is refused while it runs; a lock left by a killed server is taken away by the next', () => {
+  const data = join(dir, 'claimed');
+  const first = openStore(data, { server: true });
+  assert.equal(readFileSync(join(data, 'server.pid'), 'utf8'), `${process.pid}\n`);
+  // Another process that runs, noted as the server: a second server is refused.
+  writeFileSync(join(data, 'server.pid'), `${process.ppid}\n`);
+  assert.throws(() => openStore(data, { server: true }), new RegExp(`Another class server \\(process ${process.ppid}\\) serves this data folder`));
+  first.close();
+  // A server killed during a write: its process gone, its lock left.
+  const gone = spawnSync(process.execPath, ['-e', 'process.stdout.write(String(process.pid))'], { encoding: 'utf8' });
+  writeFileSync(join(data, 'server.pid'), `${gone.stdout}\n`);
+  mkdirSync(join(data, 'classes.sqlite3.lock'));
+  const logs = [];
+  const next = openStore(data, { server: true, log: (line) => logs.push(line) });
+  next.setSetting('after', 'the kill');
+  assert.equal(next.setting('after'), 'the kill');
+  assert.match(logs.join('\n'), new RegExp(`left by a server that was stopped during a write \\(process ${gone.stdout}\\)`));
+  next.close();
+  assert.ok(!existsSync(join(data, 'server.pid')), 'the claim given up at close');
 });
