@@ -11,8 +11,11 @@ import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import {
-  AXE_SOURCE, HELP_END, NAME_PROMPT_END, PATIENCE, VOLTAGE, check, equal, launch, newPage, screen, type, waitForPrompt,
+  AXE_SOURCE, HELP_END, NAME_PROMPT_END, PATIENCE, VOLTAGE, check, downloadedBytes, equal, launch, newPage, screen, type, waitForPrompt,
 } from '../../web/tests/lab.mjs';
+import { readArchive } from '../../web/core/archive.js';
+import { fingerprint } from '../../web/core/check/handin.js';
+import { downloadName } from '../../web/core/labfile.js';
 import { checkClass } from '../../web/core/check/class_check.js';
 import { gradebookCsv } from '../../web/core/check/gradebook.js';
 import { makeKit } from '../../web/core/kit/kit.js';
@@ -33,37 +36,43 @@ const PASSWORD = 'a long teacher password';
 const KEY = 'Physics 7b, spring term, the server';
 const ROSTER = 'Anna Virtanen,20231234\nBo <b>&amp;</b>\n';
 
-// The server, with every body and frame it sends kept to be searched.
+// The server, with every body and frame it sends kept to be searched (s.sent).
 async function startServer(dir) {
   const store = openStore(join(dir, 'data'));
   store.setSetting('teacher_password', await hashPassword(PASSWORD));
-  keepInterruptedRuns(store.record);
-  const labs = makeLabs(store.record, loadPrograms(programs));
-  const sent = [];
   const checkers = async () => ({ landing: await loadLanding(join(programs, 'landing.js')), replay: await loadReplay(join(programs, 'replay.js')) });
-  const server = await makeServer({
-    store,
+  const s = { store, sent: [], checkers };
+  await listen(s, 0);
+  return s;
+}
+
+// The server on the port (0: a free one) over s's record, as the serve command starts it: s.labs, s.server,
+// s.base.
+async function listen(s, port) {
+  keepInterruptedRuns(s.store.record);
+  s.labs = makeLabs(s.store.record, loadPrograms(programs));
+  s.server = await makeServer({
+    store: s.store,
     studentPage: join(options.build, 'test-page', 'class-page'),
     onStudentSocket: (ws, student) => {
       const send = ws.send.bind(ws);
-      ws.send = (data, ...rest) => { sent.push(String(data)); return send(data, ...rest); };
-      labs.join(ws, student);
+      ws.send = (data, ...rest) => { s.sent.push(String(data)); return send(data, ...rest); };
+      s.labs.join(ws, student);
     },
-    checkers,
+    checkers: s.checkers,
     log: () => {},
   });
-  server.app.server.prependListener('request', (request, response) => {
+  s.server.app.server.prependListener('request', (request, response) => {
     const chunks = [];
     const { write, end } = response;
     response.write = function (chunk, ...rest) { if (chunk) chunks.push(Buffer.from(chunk)); return write.call(this, chunk, ...rest); };
     response.end = function (chunk, ...rest) {
       if (chunk && typeof chunk !== 'function') chunks.push(Buffer.from(chunk));
-      sent.push(Buffer.concat(chunks).toString('latin1'));
+      s.sent.push(Buffer.concat(chunks).toString('latin1'));
       return end.call(this, chunk, ...rest);
     };
   });
-  const base = await server.listen({ port: 0, host: '127.0.0.1' });
-  return { store, labs, server, base, sent, checkers };
+  s.base = await s.server.listen({ port, host: '127.0.0.1' });
 }
 
 const axe = async (page, what) => {
@@ -152,6 +161,14 @@ async function main() {
     const kept = Buffer.concat(s.store.record.events(runs[0].id).filter((e) => e.kind === 'output').map((e) => Buffer.from(e.bytes))).toString();
     const shown = await anna.evaluate(() => new TextDecoder().decode(new Uint8Array(window.lab.beamshot.terminal.transcript.flatMap((p) => [...p.bytes]))));
     check(kept.startsWith(shown) && shown.includes('(x, y, V) = (-5.0cm, 2.0cm, 500.0V)'), `the record holds what the page shows:\n${shown}\n---\n${kept}`);
+    // Download all in the server's page: the student's own copy, from the same lab file's zip, checks as the
+    // teacher's export of the record does.
+    await anna.click('#download-all');
+    const own = await downloadedBytes(anna, downloadName('Anna Virtanen', 'bench-experiments.zip'));
+    const ownZip = readArchive(new Uint8Array(own));
+    equal(ownZip.manifest.fingerprint, fingerprint(fromBase64(annaStored.seed)), 'the fingerprint in the student\'s own zip');
+    equal(ownZip.shots.length, 2, 'shots in the student\'s own zip');
+    equal(ownZip.files.map((f) => f.name).join(), 't.txt', 'results files in the student\'s own zip');
     await anna.setViewport({ width: 390, height: 844 });
     await axe(anna, 'the student\'s page on a phone');
     await shot(anna, 'student-phone');
@@ -163,10 +180,20 @@ async function main() {
     await bo.waitForFunction(() => window.lab && window.lab.beamshot.terminal.running);
     await shoot(bo, '2000 0 0\r', 1);
 
+    // The server stopped and started again: the page says the connection is lost, comes back by itself, and
+    // its beamshot starts afresh (the run the stop cut is kept as interrupted); the shots stay.
+    s.labs.close();
+    await s.server.close();
+    await anna.waitForFunction(() => !document.getElementById('connection-note').hidden);
+    await listen(s, Number(new URL(s.base).port));
+    await anna.waitForFunction(() => document.getElementById('connection-note').hidden);
+    await shoot(anna, '300 1 1\r', 3);
+    equal(s.store.record.runs(annaStored.id).filter((r) => r.program === 'beamshot').map((r) => r.ending).join(), 'interrupted,', 'Anna\'s beamshot runs');
+
     // The live view shows both.
     await teacher.goto(`${s.base}${classPath}/live`);
     await teacher.waitForFunction(() => document.querySelectorAll('#live tbody tr').length === 2
-      && [...document.querySelectorAll('#live tbody tr')].map((r) => r.cells[3]?.textContent).join() === '2,1');
+      && [...document.querySelectorAll('#live tbody tr')].map((r) => r.cells[3]?.textContent).join() === '3,1');
     await axe(teacher, 'the live view');
     await shot(teacher, 'live');
 
