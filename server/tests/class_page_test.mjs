@@ -83,6 +83,14 @@ const axe = async (page, what) => {
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
   equal(found.join('\n'), '', `axe on ${what}`);
 };
+// Presses Tab until the element the selector finds has the focus (at most 40 times).
+async function tabTo(page, selector) {
+  for (let i = 0; i < 40; i++) {
+    if (await page.$eval(selector, (e) => e === document.activeElement)) return;
+    await page.keyboard.press('Tab');
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}
 const shoot = async (page, keys, count) => {
   await waitForPrompt(page, 'beamshot', VOLTAGE);
   await type(page, 'beamshot', keys);
@@ -99,16 +107,25 @@ async function main() {
     // The teacher signs in and makes the class.
     const teacherContext = browser.createBrowserContext ? await browser.createBrowserContext() : browser;
     const teacher = await newPage(teacherContext);
+    // By the keyboard alone: Tab to the password, type it, Enter.
     await teacher.goto(`${s.base}/`);
-    await teacher.type('#password', PASSWORD);
-    await Promise.all([teacher.waitForNavigation(), teacher.click('form[action="/sign-in"] button')]);
+    await tabTo(teacher, '#password');
+    await teacher.keyboard.type(PASSWORD);
+    await Promise.all([teacher.waitForNavigation(), teacher.keyboard.press('Enter')]);
     equal(new URL(teacher.url()).pathname, '/teacher', 'the teacher\'s page after signing in');
     await axe(teacher, 'the classes page');
-    await teacher.type('#name', 'Physics 7b');
-    await teacher.$eval('#roster', (e, text) => { e.value = text; }, ROSTER);
-    await teacher.type('#key', KEY);
-    await teacher.select('#level', '2');
-    await Promise.all([teacher.waitForNavigation(), teacher.click('form[action="/teacher/classes"] button')]);
+    // The new class's form by the keyboard alone too: each field in turn, the level chosen with the arrow keys.
+    await tabTo(teacher, '#name');
+    await teacher.keyboard.type('Physics 7b');
+    await tabTo(teacher, '#roster');
+    await teacher.keyboard.type(ROSTER);
+    await tabTo(teacher, '#key');
+    await teacher.keyboard.type(KEY);
+    await tabTo(teacher, '#level');
+    await teacher.keyboard.press('ArrowUp');
+    equal(await teacher.$eval('#level', (e) => e.value), '2', 'the level chosen by key');
+    await tabTo(teacher, 'form[action="/teacher/classes"] button');
+    await Promise.all([teacher.waitForNavigation(), teacher.keyboard.press('Enter')]);
     const classPath = new URL(teacher.url()).pathname;
     check(/^\/teacher\/classes\/\d+$/.test(classPath), `the class's page: ${classPath}`);
     const links = await teacher.$$eval('td.link', (cells) => cells.map((c) => c.textContent));
