@@ -11,7 +11,9 @@
 // DIR: the web build's class-page and programs folders (default: the default preset's build). The students
 // sign in by their links one after the other (links are not counted against the sign-in limits), then all
 // work at once; the figures are taken from the moment the last has started. Talks to 127.0.0.1 only, stops
-// the server and removes its data folder at the end. Reads /proc (Linux).
+// the server and removes its data folder at the end. Reads /proc (Linux). The data folder is made in the
+// temporary folder (TMPDIR): TMPDIR=/dev/shm keeps the record in memory, where the disk's syncs cost nothing,
+// which tells how much of the figures the disk makes.
 import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
