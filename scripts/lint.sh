@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The style checks: every C++ file of the project against .clang-format, and the page's and the tests'
-# JavaScript against web/eslint.config.mjs. Each fails on any difference; with --fix it rewrites the files
+# The style checks: every C++ file of the project against .clang-format, the web edition's JavaScript against
+# web/eslint.config.mjs, and the class server's against server/eslint.config.mjs. Each fails on any difference; with --fix it rewrites the files
 # instead. The types check: the web edition's core (web/core/) against its JSDoc types, with TypeScript's
 # checker (web/tsconfig.json), which reports and changes nothing. CTest runs them as the tests format, eslint
 # and types (label lint).
@@ -42,14 +42,18 @@ case "${1:-}" in
       echo "SKIP: ESLint is not installed: run npm ci in web/ (the web build does)"
       exit 77
     fi
-    cd web
-    if [ "$fix" = "--fix" ]; then
-      node_modules/.bin/eslint --fix
-    elif ! node_modules/.bin/eslint --max-warnings 0; then
-      echo "ESLint found the problems above (web/eslint.config.mjs); scripts/lint.sh eslint --fix mends some"
-      exit 1
-    fi
-    echo "JavaScript in style (ESLint $(node_modules/.bin/eslint --version))"
+    # The web edition's files, then the class server's, each folder with its own settings (the server's take
+    # the web edition's rules, and its ESLint).
+    eslint="$PWD/web/node_modules/.bin/eslint"
+    for folder in web server; do
+      if [ "$fix" = "--fix" ]; then
+        (cd "$folder" && "$eslint" --fix)
+      elif ! (cd "$folder" && "$eslint" --max-warnings 0); then
+        echo "ESLint found the problems above in $folder/ ($folder/eslint.config.mjs); scripts/lint.sh eslint --fix mends some"
+        exit 1
+      fi
+    done
+    echo "JavaScript of web/ and server/ in style (ESLint $("$eslint" --version))"
     ;;
   types)
     if ! command -v node >/dev/null 2>&1; then

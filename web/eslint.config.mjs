@@ -3,9 +3,12 @@
 // their Emscripten glue (worker/), and the build tools, tests and benchmarks (tools/, tests/, bench/). Each
 // folder sees its runtime's globals only, and the import rules keep the layers apart: the core imports neither
 // the page nor a command nor a tool, and the page imports no command.
-// CTest's eslint test (label lint) runs it; by hand: `npx eslint` in web/.
+// CTest's eslint test (label lint) runs it; by hand: `npx eslint` in web/. The class server's settings
+// (server/eslint.config.mjs) take the rules common to all and the readable size from here.
 import js from '@eslint/js';
 import globals from 'globals';
+
+export { globals };
 
 // Imports that a folder may not make, as no-restricted-imports patterns on the import's text.
 const notFrom = (folders) => folders.map((folder) => ({
@@ -13,15 +16,14 @@ const notFrom = (folders) => folders.map((folder) => ({
   message: `this folder may not import from web/${folder}/ (see docs/contributing.md, "The web edition")`,
 }));
 // The size that a reader can hold: functions of at most 80 lines, at most 20 paths through one function.
-const readable = {
+export const readable = {
   'max-lines-per-function': ['error', { max: 80, skipBlankLines: true, skipComments: true }],
   complexity: ['error', 20],
   'max-lines': ['error', { max: 400, skipBlankLines: false, skipComments: false }],
 };
 
-export default [
-  // io_library.js is an Emscripten library, with emcc's {{{ }}} macros in it: JavaScript only once linked.
-  { ignores: ['worker/io_library.js', 'node_modules/'] },
+// The rules for every file: ESLint's recommended ones and a few more.
+export const common = [
   js.configs.recommended,
   {
     rules: {
@@ -37,6 +39,12 @@ export default [
       'no-control-regex': 'off',
     },
   },
+];
+
+export default [
+  // io_library.js is an Emscripten library, with emcc's {{{ }}} macros in it: JavaScript only once linked.
+  { ignores: ['worker/io_library.js', 'node_modules/'] },
+  ...common,
   {
     // The page's modules, bundled by esbuild into the single file. Its Content-Security-Policy allows no eval
     // of any kind, new Function included.

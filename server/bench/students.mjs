@@ -18,8 +18,9 @@ export async function signIn(base, link) {
 }
 
 // A student at work. base: http://127.0.0.1:PORT; rand(): a random number in [0, 1) (seeded by the caller);
-// figures: where the round trips and row lateness go. Returns { start(), stop(), shown }, shown being what
-// the student's page was sent: per program, the output bytes in order.
+// figures: where the round trips and row lateness go, with the count of ERROR messages the server sent
+// (figures.refused) and of sockets closed before stop() (figures.dropped). Returns { start(), stop(), shown },
+// shown being what the student's page was sent: per program, the output bytes in order.
 export function student(base, link, { rand, shotEvery, runEvery, runSeconds, figures }) {
   const shown = { beamshot: [], springbox: [] };
   let socket = null;
@@ -54,12 +55,14 @@ export function student(base, link, { rand, shotEvery, runEvery, runSeconds, fig
   function experiment() {
     if (waiting.springbox && runStart === null) {
       runLine = true;
-      line('springbox', `${runSeconds} 0.5 begin\n`);
+      // Whole two-second cycles, up and back down, so that the box never reaches the ceiling.
+      line('springbox', `repeat ${Math.max(1, Math.round(runSeconds / 2))} 0.5 1 1 -1 0.5 1 endrepeat begin\n`);
     }
     later(runEvery * (0.5 + rand()), experiment);
   }
 
   function fromServer(message) {
+    if (message.type === SOCKET_MESSAGE.ERROR) figures.refused = (figures.refused ?? 0) + 1;
     if (message.type !== SOCKET_MESSAGE.PROGRAM) return;
     const { program, message: m } = message;
     if (m.type === 'read') {
@@ -95,6 +98,7 @@ export function student(base, link, { rand, shotEvery, runEvery, runSeconds, fig
       const url = `${base.replace(/^http/, 'ws')}${SOCKET_PATH}`;
       socket = new WebSocket(url, { headers: { cookie, origin: base } });
       socket.on('message', (data) => fromServer(JSON.parse(String(data))));
+      socket.on('close', () => { if (!stopped) figures.dropped = (figures.dropped ?? 0) + 1; });
       await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
       send({ type: SOCKET_MESSAGE.START, program: 'beamshot', fresh: false });
       send({ type: SOCKET_MESSAGE.START, program: 'springbox', fresh: false });
@@ -112,6 +116,18 @@ export function student(base, link, { rand, shotEvery, runEvery, runSeconds, fig
       for (const t of timers) clearTimeout(t);
       socket?.close();
     },
+  };
+}
+
+// A small seeded random source in [0, 1), so that a run can be repeated alike.
+export function seeded(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
 }
 

@@ -57,6 +57,9 @@ export function keepInterruptedRuns(record) {
   });
 }
 
+// One student's lab: its state (the pages' sockets, the runs, the files, the writes waiting) shared by the
+// closures below, which is why it is one long function.
+// eslint-disable-next-line max-lines-per-function
 function newLab(record, host, student, gone) {
   const sockets = new Set();
   const args = programArguments(apparatusOf(fromBase64(student.seed)));
@@ -278,24 +281,28 @@ function newLab(record, host, student, gone) {
           toAll(programMessage(program, { type: LAB_MESSAGE.ABORT, what: 'ended with Ctrl-C' }), socket);
         }
         return;
-      case SOCKET_MESSAGE.CALL: {
-        if (!RECORD_OPS.includes(message.op) || !Array.isArray(message.args)) throw new Error('no such call');
-        let reply;
-        try {
-          flushNow();
-          const result = ops[message.op](...message.args);
-          const changed = ['putAnswer', 'removeFile', 'removeShots'].includes(message.op) ? result : null;
-          reply = { type: SOCKET_MESSAGE.REPLY, id: message.id, result: changed ? null : result };
-          if (changed) toAll({ type: SOCKET_MESSAGE.CHANGED, what: changed }, socket);
-        } catch (error) {
-          reply = { type: SOCKET_MESSAGE.REPLY, id: message.id, error: String(error.message) };
-        }
-        send(socket, reply);
+      case SOCKET_MESSAGE.CALL:
+        call(socket, message);
         return;
-      }
       default:
         throw new Error('not a message of the lab');
     }
+  }
+
+  // A page's CALL of one of the record's operations, answered with a REPLY.
+  function call(socket, message) {
+    if (!RECORD_OPS.includes(message.op) || !Array.isArray(message.args)) throw new Error('no such call');
+    let reply;
+    try {
+      flushNow();
+      const result = ops[message.op](...message.args);
+      const changed = ['putAnswer', 'removeFile', 'removeShots'].includes(message.op) ? result : null;
+      reply = { type: SOCKET_MESSAGE.REPLY, id: message.id, result: changed ? null : result };
+      if (changed) toAll({ type: SOCKET_MESSAGE.CHANGED, what: changed }, socket);
+    } catch (error) {
+      reply = { type: SOCKET_MESSAGE.REPLY, id: message.id, error: String(error.message) };
+    }
+    send(socket, reply);
   }
 
   function flushNow() {

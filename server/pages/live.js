@@ -3,7 +3,7 @@
 
 const EVERY = 5000;
 const table = document.getElementById('live');
-const status = document.getElementById('live-status');
+const statusLine = document.getElementById('live-status');
 
 /**
  * A table row of cells of text; the first a row header.
@@ -30,9 +30,9 @@ async function refresh() {
     table.tBodies[0].replaceChildren(...students.map((s) => rowOf([
       s.name, s.signedIn ? 'yes' : 'no', timeText(s.lastActive), String(s.shots), String(s.runs), String(Object.keys(s.answers).length),
     ])));
-    status.textContent = `Read at ${new Date().toLocaleTimeString()}; read again every 5 seconds.`;
+    statusLine.textContent = `Read at ${new Date().toLocaleTimeString()}; read again every 5 seconds.`;
   } catch {
-    status.textContent = 'The server did not answer (signed out, or stopped): trying again in 5 seconds.';
+    statusLine.textContent = 'The server did not answer (signed out, or stopped): trying again in 5 seconds.';
   }
 }
 
