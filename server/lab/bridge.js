@@ -27,10 +27,11 @@ export const MAX_LINE = 65536;
 export function makeLabs(record, host) {
   /** @type {Map<number, ReturnType<typeof newLab>>} */
   const labs = new Map();
+  const writes = writeQueue(record);
   const labOf = (student) => {
     let lab = labs.get(student.id);
     if (!lab) {
-      lab = newLab(record, host, student, () => labs.delete(student.id));
+      lab = newLab(record, host, student, writes, () => labs.delete(student.id));
       labs.set(student.id, lab);
     }
     return lab;
@@ -41,6 +42,43 @@ export function makeLabs(record, host) {
     // Ends every run (the server stopping): each is kept as interrupted, its open files with it.
     close() {
       for (const lab of labs.values()) lab.close();
+    },
+  };
+}
+
+// What waits to be written to the record, and what to send once it is: the writes of every lab written
+// together, in one transaction, at the end of the event loop's turn (a commit waits for the disk, so one for
+// the whole class rather than one per student). later(write, after) queues; flushNow() writes what waits.
+// A write the database refuses as locked (a moment, by another process adding a class) is tried again
+// shortly, and nothing of it is sent before it is kept.
+function writeQueue(record) {
+  let pending = [];
+  let flushing = null;
+  function flush() {
+    flushing = null;
+    const batch = pending;
+    pending = [];
+    try {
+      record.inTransaction(() => { for (const { write } of batch) write(); });
+    } catch (error) {
+      if (!/locked|busy/i.test(String(error.message))) throw error;
+      pending = [...batch, ...pending];
+      flushing = setTimeout(flush, RETRY_MS);
+      return;
+    }
+    for (const { after } of batch) after();
+  }
+  return {
+    later(write, after = () => {}) {
+      pending.push({ write, after });
+      if (!flushing) flushing = setImmediate(flush);
+    },
+    flushNow() {
+      if (flushing) {
+        clearImmediate(flushing);
+        clearTimeout(flushing);
+        flush();
+      }
     },
   };
 }
@@ -60,44 +98,19 @@ export function keepInterruptedRuns(record) {
 // One student's lab: its state (the pages' sockets, the runs, the files, the writes waiting) shared by the
 // closures below, which is why it is one long function.
 // eslint-disable-next-line max-lines-per-function
-function newLab(record, host, student, gone) {
+function newLab(record, host, student, { later, flushNow }, gone) {
   const sockets = new Set();
   const args = programArguments(apparatusOf(fromBase64(student.seed)));
   // The student's results files as their list has them (path -> file as core/files.js keeps it).
   const files = new Map(record.files(student.id).map((f) => [f.path, { ...f, length: f.bytes.length, open: false }]));
   /** @type {Record<string, any>} */
   const runs = { beamshot: null, springbox: null };
-  // What waits to be written to the record, and the messages to send once it is: written together, in one
-  // transaction, at the end of the event loop's turn.
-  let pending = [];
-  let flushing = null;
-
   const send = (socket, message) => {
     if (socket.readyState === 1) socket.send(JSON.stringify(message));
   };
   const toAll = (message, except = null) => {
     for (const socket of sockets) if (socket !== except) send(socket, message);
   };
-  // Work on the record, and what to send after it is written.
-  const later = (write, after = () => {}) => {
-    pending.push({ write, after });
-    if (!flushing) flushing = setImmediate(flush);
-  };
-  // A write the database refuses (locked a moment by another process adding a class) is tried again shortly,
-  // and nothing of it is sent before it is kept.
-  function flush() {
-    flushing = null;
-    const batch = pending;
-    pending = [];
-    try {
-      record.inTransaction(() => { for (const { write } of batch) write(); });
-    } catch {
-      pending = [...batch, ...pending];
-      flushing = setTimeout(flush, RETRY_MS);
-      return;
-    }
-    for (const { after } of batch) after();
-  }
   const programMessage = (program, message) => ({ type: SOCKET_MESSAGE.PROGRAM, program, message });
   const wire = (message) => {
     const out = { ...message };
@@ -303,14 +316,6 @@ function newLab(record, host, student, gone) {
       reply = { type: SOCKET_MESSAGE.REPLY, id: message.id, error: String(error.message) };
     }
     send(socket, reply);
-  }
-
-  function flushNow() {
-    if (flushing) {
-      clearImmediate(flushing);
-      clearTimeout(flushing);
-      flush();
-    }
   }
 
   function join(socket) {
