@@ -82,6 +82,20 @@ Commands:
 EOF
 }
 
+# Builds the web edition, quietly when all goes well (its messages when it fails, then exits); prints the
+# folder it built into.
+web_build() {
+  local log site
+  log=$(mktemp)
+  if ! site=$("$here/web/tools/build.sh" 2>"$log"); then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+  dirname "$site"
+}
+
 program="${1:-}"
 case "$program" in
   beamshot|springbox) ;;
@@ -92,15 +106,7 @@ case "$program" in
     "$here/scripts/install-deps.sh" web
     # Its help needs no build.
     for arg in "$@"; do [ "$arg" = --help ] && exec node "$here/web/commands/${program/-/_}.mjs" --help; done
-    # The build's messages only when it fails.
-    log=$(mktemp)
-    if ! site=$("$here/web/tools/build.sh" 2>"$log"); then
-      cat "$log" >&2
-      rm -f "$log"
-      exit 1
-    fi
-    rm -f "$log"
-    built=$(dirname "$site")
+    built=$(web_build)
     if [ "$program" = class-kit ]; then
       exec node "$here/web/commands/class_kit.mjs" --lab "$built/bench-experiments.html" "$@"
     fi
@@ -115,15 +121,8 @@ case "$program" in
     case "${1:-}" in ''|-*) set -- serve "$@" ;; esac
     if [ "$1" != serve ]; then exec node "$here/server/main.mjs" "$@"; fi
     shift
-    # The students' page comes from the web build; its messages only when it fails.
-    log=$(mktemp)
-    if ! site=$("$here/web/tools/build.sh" 2>"$log"); then
-      cat "$log" >&2
-      rm -f "$log"
-      exit 1
-    fi
-    rm -f "$log"
-    built=$(dirname "$site")
+    # The students' page and the programs come from the web build.
+    built=$(web_build)
     exec node "$here/server/main.mjs" serve --page "$built/class-page" --programs "$built/programs" "$@" ;;
   -h|--help|help) usage; exit 0 ;;
   *) usage >&2; exit 2 ;;

@@ -12,7 +12,7 @@ import { after, test } from 'node:test';
 
 import { openStore } from '../store.js';
 import { DEFAULT_PROGRAMS_DIR } from '../programs/host.js';
-import { signIn, student } from '../bench/students.mjs';
+import { seeded, signIn, student } from '../bench/students.mjs';
 
 const here = new URL('..', import.meta.url).pathname;
 const programs = process.env.LAB_PROGRAMS_DIR || DEFAULT_PROGRAMS_DIR;
@@ -41,18 +41,6 @@ function startServer(data, port = 0) {
     child.stderr.on('data', look);
     child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${out}`)));
   });
-}
-
-// A small seeded random source, so that a failure can be run again alike.
-function seeded(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 test('killed while 30 students work: what they saw is on the record, and each carries on', { skip, timeout: 600000 }, async () => {
