@@ -1,7 +1,9 @@
 // The live view of a class: for each student whether signed in and when last active (from the sessions and
 // the record), the shots fired, the springbox runs and the answers so far; and its page, whose script
-// (pages/live.js) reads the rows again every 5 seconds.
+// (pages/live.js) reads the rows again every 5 seconds. The answers are shown as typed, as text only.
 
+import { uncertaintyKey } from '../../web/core/answers.js';
+import { QUANTITIES } from '../../web/core/quantities.js';
 import { html, page } from './html.js';
 
 /**
@@ -12,8 +14,23 @@ import { html, page } from './html.js';
  * @property {string | null} lastActive when a session of the student's was last used (ISO 8601), null for never
  * @property {number} shots
  * @property {number} runs
- * @property {Record<string, string>} answers
+ * @property {Record<string, string>} answers as typed, by quantity (and its uncertainty's key)
+ * @property {string} answered the answers as one text (answersText), '' for none
  */
+
+/**
+ * The answers typed, as one text in the brief's order: "x of the charge: 4.5 cm ± 0.3 cm; Charge: 1e-9 C",
+ * an uncertainty typed as a percentage after the unit ("± 5%").
+ * @param {Record<string, string>} answers
+ * @returns {string}
+ */
+export function answersText(answers) {
+  return QUANTITIES.filter((q) => (answers[q.id] ?? '').trim() !== '').map((q) => {
+    const plusMinus = (answers[uncertaintyKey(q.id)] ?? '').trim();
+    const spread = plusMinus === '' ? '' : ` ± ${plusMinus}${plusMinus.endsWith('%') ? '' : ` ${q.unit}`}`;
+    return `${q.label}: ${answers[q.id].trim()} ${q.unit}${spread}`;
+  }).join('; ');
+}
 
 /**
  * The live view's rows of a class, in roster order: the sessions' activity, and the record's (the later of
@@ -27,13 +44,15 @@ export function liveView(store, classId, now = new Date()) {
   const work = store.record.activity(classId);
   return store.students(classId).map((/** @type {any} */ s) => {
     const done = work[s.id] ?? { shots: 0, runs: 0, lastActive: null };
+    const answers = store.record.answers(s.id);
     return {
       name: s.name,
       signedIn: activity.get(s.id)?.signedIn ?? false,
       lastActive: [activity.get(s.id)?.lastSeen, done.lastActive].filter(Boolean).sort().pop() ?? null,
       shots: done.shots,
       runs: done.runs,
-      answers: store.record.answers(s.id),
+      answers,
+      answered: answersText(answers),
     };
   });
 }
@@ -44,7 +63,7 @@ export function liveView(store, classId, now = new Date()) {
  */
 const rowHtml = (row) => html`<tr><th scope="row">${row.name}</th><td>${row.signedIn ? 'yes' : 'no'}</td>
 <td>${row.lastActive ? html`<time datetime="${row.lastActive}">${row.lastActive.slice(0, 16).replace('T', ' ')} UTC</time>` : 'never'}</td>
-<td>${row.shots}</td><td>${row.runs}</td><td>${Object.keys(row.answers).length}</td></tr>
+<td>${row.shots}</td><td>${row.runs}</td><td>${row.answered || 'none'}</td></tr>
 `;
 
 /**
@@ -63,7 +82,7 @@ export const livePage = (stored, rows) => page({
 <table id="live" data-source="/teacher/classes/${stored.id}/live.json" aria-describedby="live-status">
 <caption>Students of ${stored.name} now</caption>
 <thead><tr><th scope="col">Name</th><th scope="col">Signed in</th><th scope="col">Last active</th>
-<th scope="col">Shots</th><th scope="col">Runs</th><th scope="col">Answers</th></tr></thead>
+<th scope="col">Shots</th><th scope="col">Runs</th><th scope="col">Answers so far</th></tr></thead>
 <tbody>
 ${rows.map(rowHtml)}</tbody>
 </table>

@@ -28,7 +28,7 @@ async function refresh() {
     if (!response.ok) throw new Error(String(response.status));
     const { students } = await response.json();
     table.tBodies[0].replaceChildren(...students.map((s) => rowOf([
-      s.name, s.signedIn ? 'yes' : 'no', timeText(s.lastActive), String(s.shots), String(s.runs), String(Object.keys(s.answers).length),
+      s.name, s.signedIn ? 'yes' : 'no', timeText(s.lastActive), String(s.shots), String(s.runs), s.answered || 'none',
     ])));
     statusLine.textContent = `Read at ${new Date().toLocaleTimeString()}; read again every 5 seconds.`;
   } catch {

@@ -83,15 +83,26 @@ test('the live view: who has a valid session and when last seen; the page reads 
   const before = Date.now();
   assert.equal((await call(s.base, `/s/${anna.link}`)).status, 303);
   const { students } = JSON.parse((await call(s.base, `${s.path}/live.json`, { cookie: s.teacher })).body);
-  assert.deepEqual(students.map((/** @type {any} */ x) => [x.name, x.signedIn, x.shots, x.runs, x.answers]),
-    NAMES.map((name, i) => [name, i === 0, 0, 0, {}]));
+  assert.deepEqual(students.map((/** @type {any} */ x) => [x.name, x.signedIn, x.shots, x.runs, x.answers, x.answered]),
+    NAMES.map((name, i) => [name, i === 0, 0, 0, {}, '']));
   assert.ok(Date.parse(students[0].lastActive) >= before - 1000 && Date.parse(students[0].lastActive) <= Date.now());
   assert.deepEqual(students.slice(1).map((/** @type {any} */ x) => x.lastActive), [null, null]);
   // A month on, the session has expired: not signed in, last seen kept.
   const later = liveView(s.server.store, s.id, new Date(Date.now() + 31 * 24 * 60 * 60 * 1000));
   assert.deepEqual([later[0].signedIn, later[0].lastActive], [false, students[0].lastActive]);
 
+  // The answers so far as typed, an uncertainty in the unit or as a percentage; HTML in one shown as text.
+  const { record } = s.server.store;
+  record.putAnswer(anna.id, 'charge_x_cm', '4.5');
+  record.putAnswer(anna.id, 'charge_x_cm_uncertainty', '0.3');
+  record.putAnswer(anna.id, 'total_mass_kg', '<b>1.2</b>');
+  record.putAnswer(anna.id, 'total_mass_kg_uncertainty', '5%');
+  record.putAnswer(anna.id, 'charge_y_cm', ' ');
+  const answered = 'x of the charge: 4.5 cm ± 0.3 cm; Total mass (box and both masses): <b>1.2</b> kg ± 5%';
+  const again = JSON.parse((await call(s.base, `${s.path}/live.json`, { cookie: s.teacher })).body);
+  assert.equal(again.students[0].answered, answered);
   const page = (await call(s.base, `${s.path}/live`, { cookie: s.teacher })).body;
+  assert.ok(page.includes('<td>x of the charge: 4.5 cm ± 0.3 cm; Total mass (box and both masses): &lt;b&gt;1.2&lt;/b&gt; kg ± 5%</td>'), page);
   assert.match(page, /<script src="\/static\/live.js" defer><\/script>/);
   assert.match(page, new RegExp(`data-source="/teacher/classes/${s.id}/live.json"`));
   assert.ok(page.includes(`<tr><th scope="row">${ESCAPED[1]}</th><td>no</td>`));
