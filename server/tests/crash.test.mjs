@@ -40,6 +40,8 @@ function startServer(data, port = 0) {
     child.stdout.on('data', look);
     child.stderr.on('data', look);
     child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${out}`)));
+    // What the server printed, for a failure's message.
+    child.printed = () => out;
   });
 }
 
@@ -98,7 +100,13 @@ test('killed while 30 students work: what they saw is on the record, and each ca
     assert.ok(runs.some((r) => r.ending === 'interrupted'), 'no run kept as interrupted');
     const after2 = { roundTrips: [], rowLateness: [] };
     const carried = links.map((link, i) => student(base, link, { rand: seeded(100 + i), shotEvery: 200, runEvery: 1e9, runSeconds: 1, figures: after2 }));
-    for (const [i, s] of carried.entries()) await s.start(await signIn(base, links[i]));
+    const restarted = child;
+    for (const [i, s] of carried.entries()) {
+      const cookie = await signIn(base, links[i]).catch((e) => {
+        throw new Error(`${e.message} (${e.cause?.code ?? ''}) signing in student ${i + 1} after the restart; the server printed: ${restarted.printed()}`);
+      });
+      await s.start(cookie);
+    }
     const t0 = Date.now();
     while (carried.some((s) => s.shown.beamshot.length === 0 || !s.shown.beamshot.some((b) => /Electron detected|not detected/.test(b.toString()))) && Date.now() - t0 < PATIENCE) {
       await new Promise((r) => { setTimeout(r, 100); });

@@ -4,7 +4,7 @@
 // offline gives the same gradebook row. Every HTTP body and socket frame the server sends is searched for
 // the apparatus's values and the seed. The pages pass axe, at desktop and phone width.
 //
-//   node class_page_test.mjs --engine chromium|firefox [--build WEB_EDITION_BUILD_DIR] [--shots DIR]
+//   node class_page_browser.mjs --engine chromium|firefox [--build WEB_EDITION_BUILD_DIR] [--shots DIR]
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
